@@ -1,0 +1,23 @@
+// One place that configures the platform stand-in. Tests move the folders into a
+// temporary root; the host reads overrides from the environment (K3_SYSTEM_ROOT,
+// K3_HOME, K3_SYSTEM_VERSION, K3_OPEN_URLS, K3_BUNDLE_PATH).
+#pragma once
+
+#include <string>
+
+namespace k3platform {
+
+struct PlatformSettings {
+    std::string systemRoot = "/";       // root of the all-users folders
+    std::string homeFolder;             // $HOME unless moved
+    std::string systemVersion = "10.15.7";  // the OS version the module compares against
+    std::string bundlePath;             // empty: found from the module's own address
+    bool openUrlsForReal = false;       // false: URL and document opens are only recorded
+};
+
+// The process-wide settings; first use reads the environment.
+PlatformSettings& settings();
+// Back to the defaults plus the environment (tests call it in TearDown).
+void resetSettings();
+
+} // namespace k3platform
