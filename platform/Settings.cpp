@@ -12,6 +12,9 @@ PlatformSettings fromEnvironment() {
     if (const char* v = std::getenv("K3_SYSTEM_VERSION")) s.systemVersion = v;
     if (const char* v = std::getenv("K3_BUNDLE_PATH")) s.bundlePath = v;
     if (const char* v = std::getenv("K3_OPEN_URLS")) s.openUrlsForReal = std::string(v) == "1";
+    if (const char* v = std::getenv("K3_DISK_IMAGE_TOOL")) s.diskImageToolPath = v;
+    if (const char* v = std::getenv("K3_COPY_TOOL")) s.copyToolPath = v;
+    if (const char* v = std::getenv("K3_CONSOLE_USER")) s.consoleUser = v;
     return s;
 }
 } // namespace

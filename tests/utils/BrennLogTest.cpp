@@ -1,5 +1,7 @@
 #include "utils/BrennLog.h"
 
+#include "RecordingLogger.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -20,17 +22,7 @@ void captureLog(int level, const char* module, const char* category, const char*
     g_lines.push_back(std::to_string(level) + " " + module + " " + category + ": " + text);
 }
 
-struct RecordingLogger : BrennUtils::IUtilsLogger {
-    std::vector<std::string> lines;
-    void log(int level, const char*, const char* component, const char* format, ...) override {
-        char text[256];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        lines.push_back(std::to_string(level) + " " + component + ": " + text);
-    }
-};
+using testsupport::RecordingLogger;
 
 struct LogHookTest : ::testing::Test {
     void SetUp() override { g_lines.clear(); }

@@ -1,0 +1,85 @@
+// Processes: the kernel's process table (read from /proc), signals, and starting
+// programs. Programs are always started from a path and an argument vector,
+// never through a shell; children that nobody waits for are reaped in the
+// background so they leave no zombie behind.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace k3platform {
+
+// One row of the process table.
+struct ProcessEntry {
+    pid_t pid = 0;
+    uid_t uid = 0;        // effective user ID
+    std::string command;  // the kernel's short command name (at most kMaxCommandLength)
+};
+
+// The longest command name the kernel keeps.
+constexpr size_t kMaxCommandLength = 15;
+
+// Every process of the system, in ascending ID order. A process that ends while
+// the table is read is left out. False when /proc cannot be read.
+bool listProcesses(std::vector<ProcessEntry>& out);
+
+// The path of the process's executable: the target of /proc/PID/exe (a
+// " (deleted)" mark removed), else its argv[0]. False when neither can be read.
+bool processExecutablePath(pid_t pid, std::string& path);
+
+// The parent's process ID; false when the process is unknown.
+bool processParentId(pid_t pid, pid_t& parent);
+
+// The raw argument area (NUL-separated arguments); false when unreadable.
+bool processArgumentArea(pid_t pid, std::string& bytes);
+
+// The IDs of the processes that have the file at path open (any descriptor).
+std::vector<pid_t> processesWithFileOpen(const std::string& path);
+
+// Anonymous resident memory of the calling process in bytes (0 when unknown).
+unsigned long long currentProcessAnonymousMemory();
+
+// Sends a signal with kill(2); answers 0 or -1 with errno as kill does. Tests
+// may replace the sender to see which signals were sent or to make one fail.
+int sendSignal(pid_t pid, int signal);
+using SignalSender = std::function<int(pid_t pid, int signal)>;
+void setSignalSender(SignalSender sender);  // empty: kill(2) again
+
+// The identity a child takes on before it executes.
+struct ChildIdentity {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::string userName;  // for the supplementary groups
+};
+
+struct SpawnOptions {
+    bool wait = false;                      // wait for the child to end
+    bool waitLater = false;                 // neither wait nor reap: the caller calls waitForProcess
+    bool newSession = false;                // detached from our session (launched applications)
+    bool discardOutput = false;             // standard output to /dev/null
+    std::string* captureOutput = nullptr;   // whole standard output (implies wait)
+    std::optional<ChildIdentity> identity;  // switched fully in the child before exec
+};
+
+struct SpawnResult {
+    bool started = false;
+    pid_t pid = 0;
+    // When waited for: the exit code, or the number of the signal that ended it.
+    int terminationStatus = 0;
+};
+
+// Starts the program at path with arguments (argv[0] is path). A child that is
+// not waited for is reaped by a background thread. With an identity, a failure
+// to switch it in the child means the program is not run and started is false.
+SpawnResult spawnProcess(const std::string& path, const std::vector<std::string>& arguments,
+                         const SpawnOptions& options = {});
+
+// Waits for a child started with waitLater; its termination status as above,
+// or -1 when it is not a child of this process.
+int waitForProcess(pid_t pid);
+
+} // namespace k3platform
