@@ -1,0 +1,22 @@
+#include "dialogs/DockData.h"
+
+#include "dialogs/RecordXml.h"
+#include "utils/XMLParser.h"
+
+DockData::DockData(const std::string& xml) {
+    BrennUtils::XMLParser parser;
+    if (!parser.initWithXMLString(xml)) return;
+
+    showCount = RecordXml::isTrue(RecordXml::text(parser, "/Dock/showCount"));
+    count = RecordXml::toInt(RecordXml::text(parser, "/Dock/count"));
+}
+
+std::string DockData::toXmlString() const {
+    BrennUtils::XMLParser parser;
+    ODNode root = nullptr;
+    if (!RecordXml::startDocument(parser, "Dock", root)) return "";
+
+    parser.addChildToNode("showCount", RecordXml::boolText(showCount), root);
+    parser.addChildToNode("count", std::to_string(count), root);
+    return RecordXml::finish(parser);
+}
