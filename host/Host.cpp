@@ -1,0 +1,427 @@
+#include "host/Host.h"
+
+#include "host/HostXml.h"
+#include "platform/RunLoop.h"
+
+#include <uuid/uuid.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace k3host {
+namespace {
+std::atomic<Host*> g_current{nullptr};
+
+std::string makeTempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "k3host-XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) return "";
+    return buf.data();
+}
+
+// The module's folder: the bundle root when the library sits in Contents/MacOS.
+std::string appletDir(const std::string& modulePath) {
+    fs::path p = fs::absolute(modulePath).parent_path();
+    if (p.filename() == "MacOS" && p.parent_path().filename() == "Contents") return p.parent_path().parent_path().string();
+    return p.string();
+}
+
+std::string flatten(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    bool lastSpace = false;
+    for (char c : text) {
+        if (c == '\n' || c == '\r' || c == '\t') {
+            if (!lastSpace) out += ' ';
+            lastSpace = true;
+            continue;
+        }
+        if (lastSpace && c == ' ') continue;
+        lastSpace = false;
+        out += c;
+    }
+    return out;
+}
+
+bool hostFreeReply(const void* reply) {
+    if (!reply) return false;
+    std::free(const_cast<void*>(reply));
+    if (Host* host = g_current.load()) host->outstandingRepliesChanged(-1);
+    return true;
+}
+} // namespace
+
+// The C functions of the callback table; they find the active Host.
+struct HostCallbacks {
+    static const char* send(const MessageStruct* wire, FreeReplyFn* release) {
+        if (release) *release = nullptr;
+        Host* host = g_current.load();
+        if (!host || !wire) return nullptr;
+        HostMessage m = HostMessage::fromStruct(wire);
+        Reply reply = host->route(m);
+        if (!reply) return nullptr;
+        char* copy = static_cast<char*>(std::malloc(reply->size() + 1));
+        if (!copy) return nullptr;
+        std::memcpy(copy, reply->c_str(), reply->size() + 1);
+        host->m_outstanding.fetch_add(1);
+        if (release) *release = &hostFreeReply;
+        return copy;
+    }
+
+    static void log(int level, const char* module, const char* category, const char*, const char*,
+                    const char* format, ...) {
+        Host* host = g_current.load();
+        if (!host) return;
+        std::string text;
+        if (format) {
+            va_list args;
+            va_start(args, format);
+            va_list again;
+            va_copy(again, args);
+            char small[512];
+            int n = std::vsnprintf(small, sizeof(small), format, args);
+            if (n >= static_cast<int>(sizeof(small))) {
+                std::vector<char> big(static_cast<size_t>(n) + 1);
+                std::vsnprintf(big.data(), big.size(), format, again);
+                text.assign(big.data(), static_cast<size_t>(n));
+            } else if (n > 0) {
+                text.assign(small, static_cast<size_t>(n));
+            }
+            va_end(again);
+            va_end(args);
+        }
+        host->m_log.write(level, module ? module : "", category ? category : "", text);
+    }
+};
+
+Host::Host(HostOptions options)
+    : m_options(std::move(options)),
+      m_dataFolder(m_options.dataFolder.empty() ? makeTempFolder() : m_options.dataFolder),
+      m_ownsDataFolder(m_options.dataFolder.empty()),
+      m_instanceID(newGuid()),
+      m_hub(m_dataFolder + "/host.sock") {
+    std::error_code ec;
+    fs::create_directories(m_dataFolder, ec);
+    m_callbacks.sendMessage = &HostCallbacks::send;
+    m_callbacks.logMessage = &HostCallbacks::log;
+
+    auto prefs = std::make_unique<PreferenceStore>(m_dataFolder);
+    m_preferences = prefs.get();
+    add(std::move(prefs));
+    auto loc = std::make_unique<LocalisationApplet>(m_dataFolder);
+    m_localisation = loc.get();
+    add(std::move(loc));
+    auto alive = m_alive;
+    auto cc = std::make_unique<CommandCentre>(m_hub, [this, alive](const Subscription& s, const HostMessage& m) {
+        if (!alive->load()) return;
+        // Types registered for delivery off the main thread go out on the
+        // publishing thread; the rest through the main loop.
+        if (!s.viaMainThread || k3platform::RunLoop::main().isLoopThread()) {
+            HostMessage now = m;
+            now.isAsync = false;
+            route(now);
+        } else {
+            route(m);
+        }
+    });
+    m_commandCentre = cc.get();
+    add(std::move(cc));
+    addStandardStandIns(*this);
+}
+
+std::string Host::newGuid() {
+    uuid_t id;
+    uuid_generate(id);
+    char text[37];
+    uuid_unparse_upper(id, text);
+    return text;
+}
+
+Host::~Host() {
+    stop();
+    Host* self = this;
+    g_current.compare_exchange_strong(self, nullptr);
+    if (m_ownsDataFolder && !m_dataFolder.empty()) {
+        std::error_code ec;
+        fs::remove_all(m_dataFolder, ec);
+    }
+}
+
+void Host::outstandingRepliesChanged(int by) { m_outstanding.fetch_add(by); }
+
+bool Host::load() {
+    if (m_module.isLoaded()) return true;
+    if (!m_module.load(m_options.modulePath)) {
+        m_error = m_module.error();
+        hostLog(50, m_error);
+        return false;
+    }
+    if (!m_module.missingGlobals().empty()) hostLog(40, "the module does not export " + m_module.missingGlobals());
+    return true;
+}
+
+bool Host::start() {
+    if (m_initialized) return true;
+    Host* expected = nullptr;
+    if (!g_current.compare_exchange_strong(expected, this) && expected != this) {
+        m_error = "another host is active in this process";
+        return false;
+    }
+    if (!load()) return false;
+    m_alive->store(true);
+    if (m_options.serviceHub && !m_hub.start({[this](int) { m_commandCentre->publish("any.odcs.app.Launched", "", "ODCS"); },
+                                               [this](int) { m_commandCentre->publish("tsui.app.PingResponse", "", "ODCS"); }}))
+        hostLog(40, "cannot open the service socket " + m_hub.socketPath());
+    m_module.applyResourcesToProcess();
+    m_resourcesApplied = true;
+    const std::string commandLine = commandLineXml();
+    const int result = m_module.initialize(commandLine.c_str(), &m_callbacks);
+    if (result != 0) hostLog(40, "initialize answered " + std::to_string(result));
+    m_initialized = true;
+    return true;
+}
+
+void Host::stop() {
+    m_hub.stop();
+    if (m_initialized) {
+        m_module.finalize();
+        m_initialized = false;
+    }
+    if (m_resourcesApplied) {
+        m_module.removeResourcesFromProcess();
+        m_resourcesApplied = false;
+    }
+    m_alive->store(false);
+}
+
+std::string Host::commandLineXml() const {
+    std::vector<std::pair<std::string, std::string>> elements = {
+        {"appletID", kModuleID},
+        {"appletVersion", kModuleVersion},
+        {"appletInstanceID", m_instanceID},
+        {"appletDIR", appletDir(ModuleLoader::resolveModulePath(m_options.modulePath))},
+        {"isHighDPI", "false"},
+        {"onOSstartup", "false"},
+        {"closeWindow", "false"},
+        {"showwindow", "true"},
+        {"userGuid", ""},
+        {"hostSocket", m_hub.socketPath()},
+    };
+    for (const auto& [name, value] : m_options.commandLine) {
+        bool replaced = false;
+        for (auto& e : elements) {
+            if (e.first == name) {
+                e.second = value;
+                replaced = true;
+            }
+        }
+        if (!replaced) elements.emplace_back(name, value);
+    }
+    std::string xml = "<CommandLineArguments>";
+    for (const auto& [name, value] : elements) xml += HostXml::element(name, value);
+    return xml + "</CommandLineArguments>";
+}
+
+Reply Host::deliver(const HostMessage& message) {
+    TraceEntry entry;
+    entry.direction = Direction::ToModule;
+    entry.message = message;
+    entry.receiver = "module";
+    if (!m_initialized || !m_module.processMessage) {
+        entry.receiver = "none";
+        record(std::move(entry));
+        return std::nullopt;
+    }
+    WireMessage wire(message);
+    FreeReplyFn release = nullptr;
+    const char* reply = m_module.processMessage(wire.get(), &release);
+    if (reply) entry.reply = std::string(reply);
+    entry.releaseGiven = release != nullptr;
+    if (reply && release) release(reply);
+    Reply result = entry.reply;
+    record(std::move(entry));
+    return result;
+}
+
+Reply Host::sendToModule(const std::string& name, const std::string& xmlData, const std::string& sourceID) {
+    HostMessage m;
+    m.targetType = "Applet";
+    m.targetID = kModuleID;
+    m.targetVersion = kModuleVersion;
+    m.targetInstanceID = m_instanceID;
+    m.sourceID = sourceID;
+    m.sourceVersion = "1.0";
+    m.message = name;
+    m.xmlData = xmlData;
+    return deliver(m);
+}
+
+bool Host::isModule(const HostMessage& m) const {
+    return m.targetType == "Applet" && m.targetID == kModuleID &&
+           (m.targetVersion.empty() || m.targetVersion == kModuleVersion) &&
+           (m.targetInstanceID.empty() || m.targetInstanceID == m_instanceID);
+}
+
+Reply Host::route(const HostMessage& message) {
+    TraceEntry entry;
+    entry.direction = Direction::FromModule;
+    entry.message = message;
+    if (isModule(message)) entry.receiver = "module";
+    else if (StandIn* s = receiverOf(message))
+        entry.receiver = s->id().empty() ? s->targetType() : s->id();
+    else entry.receiver = "none";
+
+    if (message.isAsync) {
+        entry.queued = true;
+        record(std::move(entry));
+        auto alive = m_alive;
+        k3platform::RunLoop::main().post([this, alive, message] {
+            if (alive->load()) dispatch(message);
+        });
+        return std::nullopt;
+    }
+    // Recorded before the answer as well, so a re-entrant delivery shows in order.
+    const uint64_t seq = record(entry, false);
+    Reply reply = dispatch(message);
+    std::string line;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_trace.rbegin(); it != m_trace.rend(); ++it) {
+            if (it->sequence == seq) {
+                it->reply = reply;
+                line = formatTrace(*it);
+                break;
+            }
+        }
+    }
+    print(line);
+    return reply;
+}
+
+Reply Host::dispatch(const HostMessage& message) {
+    if (isModule(message)) return deliver(message);
+    StandIn* s = receiverOf(message);
+    if (!s) {
+        hostLog(40, "no receiver for " + message.targetText() + " message " + message.message);
+        return std::nullopt;
+    }
+    return s->receive(message);
+}
+
+StandIn* Host::findStandIn(const std::string& targetType, const std::string& targetID) const {
+    std::lock_guard lock(m_mutex);
+    auto it = m_standIns.find(targetType == "Applet" ? "Applet|" + targetID : targetType + "|");
+    return it == m_standIns.end() ? nullptr : it->second.get();
+}
+
+StandIn* Host::receiverOf(const HostMessage& m) const {
+    StandIn* s = findStandIn(m.targetType, m.targetID);
+    // Applets are addressed by version too; the host's own receivers have none.
+    if (s && m.targetType == "Applet" && !m.targetVersion.empty() && m.targetVersion != s->version()) return nullptr;
+    return s;
+}
+
+StandIn& Host::standIn(const std::string& idOrType) {
+    if (StandIn* s = findStandIn(idOrType, "")) return *s;
+    if (StandIn* s = findStandIn("Applet", idOrType)) return *s;
+    // An applet nobody set up yet: it starts recording from now on.
+    return add(std::make_unique<StandIn>("Applet", idOrType));
+}
+
+StandIn& Host::add(std::unique_ptr<StandIn> standIn) {
+    const std::string key =
+        standIn->targetType() == "Applet" ? "Applet|" + standIn->id() : standIn->targetType() + "|";
+    std::lock_guard lock(m_mutex);
+    auto& slot = m_standIns[key];
+    slot = std::move(standIn);
+    return *slot;
+}
+
+std::string Host::serviceExecutable() {
+#ifdef K3_BINARY_DIR
+    return std::string(K3_BINARY_DIR) + "/Orbel Desktop Service";
+#else
+    return "Orbel Desktop Service";
+#endif
+}
+
+std::string Host::brokerExecutable() {
+#ifdef K3_BINARY_DIR
+    return std::string(K3_BINARY_DIR) + "/OrbelIPCBroker";
+#else
+    return "OrbelIPCBroker";
+#endif
+}
+
+bool Host::installService(const std::string& folder) {
+    std::error_code ec;
+    const fs::path macos = fs::path(folder) / "ODS" / "Orbel Desktop Service.app" / "Contents" / "MacOS";
+    fs::create_directories(macos, ec);
+    if (ec) return false;
+    for (const std::string& exe : {serviceExecutable(), brokerExecutable()}) {
+        const fs::path link = macos / fs::path(exe).filename();
+        fs::remove(link, ec);
+        fs::create_symlink(exe, link, ec);
+        if (ec) return false;
+    }
+    return true;
+}
+
+uint64_t Host::record(TraceEntry entry, bool print) {
+    std::string line;
+    uint64_t seq;
+    {
+        std::lock_guard lock(m_mutex);
+        seq = entry.sequence = ++m_sequence;
+        if (print) line = formatTrace(entry);
+        m_trace.push_back(std::move(entry));
+    }
+    if (print) this->print(line);
+    return seq;
+}
+
+void Host::print(const std::string& line) {
+    FILE* stream = m_traceStream.load();
+    if (!stream || line.empty()) return;
+    std::fprintf(stream, "%s\n", line.c_str());
+    std::fflush(stream);
+}
+
+std::vector<TraceEntry> Host::trace() const {
+    std::lock_guard lock(m_mutex);
+    return m_trace;
+}
+
+void Host::clearTrace() {
+    std::lock_guard lock(m_mutex);
+    m_trace.clear();
+}
+
+std::string Host::formatTrace(const TraceEntry& e) {
+    std::string line = e.direction == Direction::ToModule ? "in  " : "out ";
+    line += e.message.targetText() + " " + e.message.message;
+    if (!e.message.sourceID.empty()) line += " from " + e.message.sourceText();
+    if (e.message.isAsync) line += " [async]";
+    if (e.message.mainThread) line += " [main]";
+    if (!e.message.enableLog) {
+        // Records that carry a credential are sent with logging off: nothing of them is shown.
+        line += " payload: (not logged)";
+    } else {
+        line += " payload: " + (e.message.xmlData.empty() ? std::string("(none)") : flatten(e.message.xmlData));
+    }
+    if (e.queued) line += " -> queued";
+    else if (e.receiver == "none") line += " -> no receiver";
+    else if (!e.message.enableLog) line += " reply: (not logged)";
+    else line += " reply: " + (e.reply ? (e.reply->empty() ? std::string("\"\"") : flatten(*e.reply)) : std::string("(null)"));
+    return line;
+}
+
+int Host::pump() { return k3platform::RunLoop::main().runPending(); }
+
+} // namespace k3host

@@ -1,0 +1,161 @@
+// The host process stand-in: loads the module, hands it the XML command line and
+// the callback table (word 1 send, word 2 log), delivers messages through
+// processMessage and routes what the module sends by target type:
+//   "Applet"     by target ID, version and instance ID: the module itself
+//                (re-entrantly, on the sending thread) or a sibling stand-in;
+//   "Core", "CmdCtr", "ProcessExe": the host's own stand-ins.
+// Synchronous records are answered on the calling thread; asynchronous ones are
+// queued to the main loop (platform/RunLoop.h) and the send returns no reply.
+// One Host is active per process (the module's callbacks are plain C functions).
+#pragma once
+
+#include "host/CommandCentre.h"
+#include "host/LocalisationApplet.h"
+#include "host/LogSink.h"
+#include "host/ModuleLoader.h"
+#include "host/PreferenceStore.h"
+#include "host/ServiceHub.h"
+#include "host/StandIn.h"
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace k3host {
+
+struct HostOptions {
+    // The module: a library or a bundle folder; empty for the built bundle.
+    std::string modulePath;
+    // Preferences, string tables and the service socket live here; empty for a
+    // fresh temporary folder that the Host removes again.
+    std::string dataFolder;
+    // Elements added to the XML command line, or replacing the default ones
+    // (onOSstartup, closeWindow, showwindow, isHighDPI, userGuid, ...).
+    std::vector<std::pair<std::string, std::string>> commandLine;
+    // Whether start() opens the socket for the desktop-service stand-ins.
+    bool serviceHub = true;
+};
+
+enum class Direction { ToModule, FromModule };
+
+struct TraceEntry {
+    uint64_t sequence = 0;
+    Direction direction = Direction::ToModule;
+    HostMessage message;
+    Reply reply;
+    // The receiver: "module", a stand-in's ID or type, or "none" when nobody took it.
+    std::string receiver;
+    bool queued = false;       // an asynchronous record, delivered later by the main loop
+    bool releaseGiven = false; // the module handed a release function with its reply
+};
+
+class Host {
+public:
+    static constexpr const char* kModuleID = "K3Container_UINative";
+    static constexpr const char* kModuleVersion = "1.0";
+
+    explicit Host(HostOptions options = {});
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // dlopen only (start() does it when needed).
+    bool load();
+    // Loads, then applyResourcesToProcess and initialize; opens the service socket.
+    bool start();
+    // Closes the service socket (the services exit), then finalize and
+    // removeResourcesFromProcess. Queued records are dropped.
+    void stop();
+    bool isStarted() const { return m_initialized; }
+    const std::string& error() const { return m_error; }
+
+    std::string commandLineXml() const;
+    const std::string& dataFolder() const { return m_dataFolder; }
+    const std::string& instanceID() const { return m_instanceID; }
+    ModuleLoader& module() { return m_module; }
+
+    // Host to module: one processMessage on this thread; the reply is copied and
+    // released with the module's release function.
+    Reply deliver(const HostMessage& message);
+    // The same for a message with the usual addressing; from the business-logic applet by default.
+    Reply sendToModule(const std::string& name, const std::string& xmlData = "",
+                       const std::string& sourceID = "K3Container_BL");
+    // What the module sends lands here (and what stand-ins send on).
+    Reply route(const HostMessage& message);
+
+    // Stand-ins: applets by ID; "Core", "CmdCtr" and "ProcessExe" by their type.
+    StandIn& standIn(const std::string& idOrType);
+    StandIn* findStandIn(const std::string& targetType, const std::string& targetID) const;
+    // Adds (or replaces) a stand-in; returns it.
+    StandIn& add(std::unique_ptr<StandIn> standIn);
+    PreferenceStore& preferences() { return *m_preferences; }
+    LocalisationApplet& localisation() { return *m_localisation; }
+    CommandCentre& commandCentre() { return *m_commandCentre; }
+    ServiceHub& services() { return m_hub; }
+
+    // Puts links to the built service stand-ins where the module looks for the
+    // service: <folder>/ODS/Orbel Desktop Service.app/Contents/MacOS/.
+    bool installService(const std::string& folder);
+    static std::string serviceExecutable();  // the built "Orbel Desktop Service"
+    static std::string brokerExecutable();   // the built "OrbelIPCBroker"
+
+    LogSink& log() { return m_log; }
+    std::vector<TraceEntry> trace() const;
+    void clearTrace();
+    // Prints every trace entry as it is recorded (null stops).
+    void setTraceStream(FILE* stream) { m_traceStream.store(stream); }
+    static std::string formatTrace(const TraceEntry& entry);
+    // An upper-case GUID (the instance ID, created views).
+    static std::string newGuid();
+
+    // Replies the host handed to the module that it has not released yet.
+    int outstandingReplies() const { return m_outstanding.load(); }
+    void outstandingRepliesChanged(int by);
+    // Runs the main loop's due tasks (queued records among them) on this thread.
+    int pump();
+
+    // The callback table handed to initialize.
+    InitializationStructure* callbacks() { return &m_callbacks; }
+
+private:
+    friend struct HostCallbacks;
+    Reply dispatch(const HostMessage& message);
+    bool isModule(const HostMessage& message) const;
+    StandIn* receiverOf(const HostMessage& message) const;
+    // Keeps the entry (and prints it when asked); returns its sequence number.
+    uint64_t record(TraceEntry entry, bool print = true);
+    void print(const std::string& line);
+    void hostLog(int level, const std::string& text) { m_log.write(level, "k3host", "Host", text); }
+
+    HostOptions m_options;
+    std::string m_dataFolder;
+    bool m_ownsDataFolder = false;
+    std::string m_instanceID;
+    std::string m_error;
+    ModuleLoader m_module;
+    bool m_resourcesApplied = false;
+    bool m_initialized = false;
+    InitializationStructure m_callbacks{};
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
+
+    LogSink m_log;
+    ServiceHub m_hub;
+    mutable std::mutex m_mutex;
+    std::map<std::string, std::unique_ptr<StandIn>> m_standIns;
+    PreferenceStore* m_preferences = nullptr;
+    LocalisationApplet* m_localisation = nullptr;
+    CommandCentre* m_commandCentre = nullptr;
+    std::vector<TraceEntry> m_trace;
+    uint64_t m_sequence = 0;
+    std::atomic<FILE*> m_traceStream{nullptr};
+    std::atomic<int> m_outstanding{0};
+};
+
+// The stand-ins every host has, with their default answers (StandardApplets.cpp).
+void addStandardStandIns(Host& host);
+
+} // namespace k3host

@@ -1,0 +1,84 @@
+#include "support/HostHarness.h"
+
+#include "platform/RunLoop.h"
+#include "platform/Settings.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace k3test {
+
+std::string bundleModulePath() { return k3host::ModuleLoader::defaultModulePath(); }
+
+std::string echoModulePath() {
+#ifdef K3_ECHO_MODULE_PATH
+    return K3_ECHO_MODULE_PATH;
+#else
+    return "";
+#endif
+}
+
+HostHarness::HostHarness(HarnessOptions options) {
+    std::string pattern = (fs::temp_directory_path() / "k3test-XXXXXX").string();
+    if (char* made = ::mkdtemp(pattern.data())) m_temp = made;
+    std::error_code ec;
+    for (const char* sub : {"root", "home", "host"}) fs::create_directories(path(sub), ec);
+    auto& s = k3platform::settings();
+    s.systemRoot = path("root");
+    s.homeFolder = path("home");
+    k3platform::RunLoop::main().clear();
+    k3platform::RunLoop::main().bindToCurrentThread();
+
+    k3host::HostOptions hostOptions;
+    hostOptions.modulePath = options.modulePath;
+    hostOptions.dataFolder = path("host");
+    hostOptions.commandLine = options.commandLine;
+    hostOptions.serviceHub = options.serviceHub;
+    m_host = std::make_unique<k3host::Host>(hostOptions);
+    // Tests read the log; only errors reach the test's output.
+    m_host->log().setLevel(50);
+    if (options.start) m_host->start();
+}
+
+HostHarness::~HostHarness() {
+    m_host.reset();
+    k3platform::RunLoop::main().clear();
+    k3platform::RunLoop::main().unbind();
+    k3platform::resetSettings();
+    std::error_code ec;
+    if (!m_temp.empty()) fs::remove_all(m_temp, ec);
+}
+
+std::string HostHarness::send(const std::string& name, const std::string& xmlData, const std::string& sourceID) {
+    k3host::Reply reply = m_host->sendToModule(name, xmlData, sourceID);
+    return reply ? *reply : "(null)";
+}
+
+int HostHarness::pump() { return m_host->pump(); }
+
+bool HostHarness::pumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (m_host->pump() > 0) continue;
+        if (std::chrono::steady_clock::now() >= deadline) return pred();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::vector<k3host::HostMessage> HostHarness::sent(const std::string& name) const {
+    std::vector<k3host::HostMessage> out;
+    for (const auto& e : m_host->trace())
+        if (e.direction == k3host::Direction::FromModule && (name.empty() || e.message.message == name))
+            out.push_back(e.message);
+    return out;
+}
+
+void HostHarness::answer(const std::string& receiver, const std::string& message, const std::string& reply) {
+    m_host->standIn(receiver).on(message, reply);
+}
+
+} // namespace k3test
