@@ -1,0 +1,47 @@
+// The module's one process-wide object: it owns every manager and keeps the
+// state that handlers and the module's threads share. Created by the host's
+// initialize, destroyed by finalize.
+#pragma once
+
+#include "core/BaseContext.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+class ExternalGateway;
+class MessageHandler;
+
+class ApplicationContext final : public BaseContext {
+public:
+    // The one context, created on first use.
+    static ApplicationContext* GetInstance();
+    static bool InstanceExists();
+    // Deletes the context; nothing happens when there is none.
+    static void DestroyInstance();
+
+    UserProfileData* getUserProfile() override;
+    ExternalGateway* getExternalGateway() override;
+    // Null once the destructor has deleted it.
+    MessageHandler* getMessageHandler();
+
+    // Members in the order of the context's data model; managers that are not
+    // here yet take their places between these.
+    std::unique_ptr<ExternalGateway> externalGateway;
+    // mainWindow
+    std::unique_ptr<MessageHandler> messageHandler;
+    // statusBarManager ... fontManager, cefHelperCountDueToRelaunch, windowVisible, type3WindowShown
+    std::string appletDir;  // "//CommandLineArguments/appletDIR", stored by initialize
+    std::string isHighDPI;  // "//CommandLineArguments/isHighDPI", stored by initialize
+    UserProfileData* userProfile = nullptr;
+    // networkPreferences ... stageRedirectedColour
+    // Set by finalize: processMessage then answers the empty text.
+    std::atomic<bool> finalizing{false};
+    // avatarFeatureEnabled
+
+private:
+    ApplicationContext();
+    ~ApplicationContext();
+    ApplicationContext(const ApplicationContext&) = delete;
+    ApplicationContext& operator=(const ApplicationContext&) = delete;
+};

@@ -1,0 +1,30 @@
+// Turns a received record into a call of the one handler of its message name.
+#pragma once
+
+#include <map>
+#include <string>
+
+class MessageObject;
+
+using MessageHandlerFn = std::string (*)(const MessageObject& message);
+
+class MessageHandler {
+public:
+    MessageHandler();
+    ~MessageHandler();
+    MessageHandler(const MessageHandler&) = delete;
+    MessageHandler& operator=(const MessageHandler&) = delete;
+
+    // The handler's reply, unchanged (also when empty); "MethodNotFoundError"
+    // for a name without a handler. Names match exactly, case included.
+    std::string handle(const MessageObject& message) const;
+    // False, with reply untouched, when the name has no handler.
+    bool invokeHandler(const std::string& name, const MessageObject& message,
+                       std::string& reply) const;
+    // Names bound to a handler.
+    size_t size() const;
+
+private:
+    // Filled by the constructor, read-only afterwards: lookups need no lock.
+    std::map<std::string, MessageHandlerFn> handlerMap;
+};
