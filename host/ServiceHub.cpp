@@ -162,7 +162,7 @@ void ServiceHub::handleLine(int fd, Client& client, const std::string& line,
     in >> word;
     if (word == "hello") {
         in >> client.role >> client.pid;
-        ++m_hellos;
+        if (client.role == "service") ++m_hellos;
         ServiceBehaviour b = m_default;
         if (client.role == "service" && !m_queue.empty()) {
             b = m_queue.front();

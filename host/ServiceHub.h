@@ -53,7 +53,7 @@ public:
     // Sends "ping" to every connected service; returns how many got it.
     int ping();
 
-    int helloCount() const;
+    int helloCount() const;  // services that introduced themselves (brokers not counted)
     int startedCount() const;
     int pingsSent() const;
     int pongCount() const;

@@ -47,8 +47,8 @@ int connectTo(const std::string& path) {
     if (path.empty() || path.size() >= sizeof(addr.sun_path)) return -1;
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    // The host may still be opening its socket; try for two seconds.
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    // The host opens its socket before anything can launch us; a short grace only.
+    for (int attempt = 0; attempt < 25; ++attempt) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return -1;
         if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) return fd;
