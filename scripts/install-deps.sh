@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libxml2-dev libboost-regex-dev libjsoncpp-dev zlib1g-dev
-  libfontconfig-dev fonts-dejavu-core uuid-dev libplist-dev
+  libfontconfig-dev fonts-dejavu-core uuid-dev libplist-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
 )
