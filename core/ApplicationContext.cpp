@@ -3,6 +3,7 @@
 #include "core/ExternalGateway.h"
 #include "core/Log.h"
 #include "core/MessageHandler.h"
+#include "preferences/UserProfileData.h"
 
 #include <mutex>
 
@@ -39,12 +40,15 @@ ApplicationContext::ApplicationContext() {
     K3Log(kK3Trace, kCategory, "Begin constructor...");
     externalGateway = std::make_unique<ExternalGateway>("", "");
     messageHandler = std::make_unique<MessageHandler>();
+    userProfile = new UserProfileData(this);
     K3Log(kK3Trace, kCategory, "End constructor...");
 }
 
 ApplicationContext::~ApplicationContext() {
     externalGateway.reset();
     messageHandler.reset();
+    delete userProfile;
+    userProfile = nullptr;
     K3Log(kK3Trace, kCategory, "ApplicationContext: Destructed...");
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/BaseContext.h"
+#include "preferences/NetworkPreferences.h"
 
 #include <atomic>
 #include <memory>
@@ -34,7 +35,8 @@ public:
     std::string appletDir;  // "//CommandLineArguments/appletDIR", stored by initialize
     std::string isHighDPI;  // "//CommandLineArguments/isHighDPI", stored by initialize
     UserProfileData* userProfile = nullptr;
-    // networkPreferences ... stageRedirectedColour
+    NetworkPreferences networkPreferences;  // type 0, empty strings
+    // ... stageRedirectedColour
     // Set by finalize: processMessage then answers the empty text.
     std::atomic<bool> finalizing{false};
     // avatarFeatureEnabled
