@@ -1,0 +1,118 @@
+#include "platform/Controls.h"
+
+namespace k3platform {
+namespace {
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+} // namespace
+
+AttributedString ButtonCell::attributedTitle() const {
+    TextAttributes a;
+    a.font = m_font;
+    return AttributedString(m_title, a);
+}
+
+Rect ButtonCell::titleRectForBounds(const Rect& bounds) const { return insetRect(bounds, 2, 2); }
+
+Size ButtonCell::cellSize() const {
+    const TextSize t = measureText(m_title, m_font);
+    return {t.width + 12, t.height + 6};
+}
+
+Size ButtonCell::cellSizeForBounds(const Rect&) const { return cellSize(); }
+
+void ButtonCell::drawWithFrame(const Rect& frame, View* controlView) {
+    drawBezelWithFrame(frame, controlView);
+    drawTitle(attributedTitle(), titleRectForBounds(frame), controlView);
+}
+
+Rect ButtonCell::drawTitle(const AttributedString& title, const Rect& frame, View*) {
+    if (GraphicsContext* ctx = GraphicsContext::current()) ctx->drawText(title, frame);
+    return frame;
+}
+
+void ButtonCell::drawBezelWithFrame(const Rect&, View*) {}
+
+Button::Button(Rect frame, std::string title, std::string className)
+    : View(frame, std::move(className)), m_cell(std::make_shared<ButtonCell>(std::move(title))) {
+    m_cell->setControlView(this);
+}
+
+Button::~Button() {
+    if (m_cell && m_cell->controlView() == this) m_cell->setControlView(nullptr);
+}
+
+void Button::setCell(std::shared_ptr<ButtonCell> cell) {
+    if (!cell) return;
+    if (m_cell && m_cell->controlView() == this) m_cell->setControlView(nullptr);
+    if (cell->title().empty() && m_cell) cell->setTitle(m_cell->title());
+    m_cell = std::move(cell);
+    m_cell->setControlView(this);
+}
+
+bool Button::performClick() {
+    if (!m_enabled || isHiddenOrHasHiddenAncestor()) return false;
+    ++m_clicks;
+    if (m_action) {
+        auto action = m_action;  // the action may replace itself
+        action(*this);
+    }
+    return true;
+}
+
+void Button::sizeToFit() {
+    const Size s = m_cell->cellSize();
+    setFrameSize({s.width, frame().size.height > 0 ? frame().size.height : s.height});
+}
+
+void Button::drawRect(GraphicsContext& ctx, const Rect&) {
+    ScopedCurrentContext current(ctx);
+    m_cell->drawWithFrame(bounds(), this);
+}
+
+void Button::mouseDown(const Event&) { performClick(); }
+
+std::string Button::dumpAttributes() const {
+    std::string out = "title=" + quoted(title());
+    if (!m_enabled) out += " disabled";
+    if (state() != kStateOff) out += " state=" + std::to_string(state());
+    if (!m_imageName.empty()) out += " image=" + quoted(m_imageName);
+    return out;
+}
+
+TextField::TextField(Rect frame, std::string text, std::string className)
+    : View(frame, std::move(className)), m_text(std::move(text)) {}
+
+Rect TextField::titleRectForBounds(const Rect& bounds) const { return insetRect(bounds, 2, 0); }
+
+void TextField::drawRect(GraphicsContext& ctx, const Rect&) {
+    AttributedString text = m_text;
+    // Ranges without their own font or colour take the field's.
+    for (const auto& run : m_text.runs()) {
+        if (!run.attributes.font) text.setFont(run.range, m_font);
+        if (!run.attributes.foregroundColor) text.setForegroundColor(run.range, m_textColor);
+    }
+    ctx.drawText(text, titleRectForBounds(bounds()));
+}
+
+std::string TextField::dumpAttributes() const {
+    std::string out = "text=" + quoted(stringValue());
+    if (m_editable) out += " editable";
+    return out;
+}
+
+std::string SecureTextField::dumpAttributes() const {
+    return std::string("text=") + (stringValue().empty() ? "\"\"" : "\"***\"") + " secure";
+}
+
+std::shared_ptr<TextField> makeLabel(Rect frame, const std::string& text) {
+    auto label = std::make_shared<TextField>(frame, text);
+    label->setEditable(false);
+    label->setSelectable(false);
+    label->setBezeled(false);
+    label->setDrawsBackground(false);
+    return label;
+}
+
+std::string ImageView::dumpAttributes() const { return m_image.empty() ? std::string() : "image=" + quoted(m_image); }
+
+} // namespace k3platform

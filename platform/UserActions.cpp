@@ -1,0 +1,138 @@
+#include "platform/UserActions.h"
+
+#include "platform/Alert.h"
+#include "platform/Application.h"
+#include "platform/Controls.h"
+#include "platform/Menu.h"
+#include "platform/ModalSession.h"
+#include "platform/NotificationCenter.h"
+#include "platform/OpenPanel.h"
+#include "platform/Popover.h"
+#include "platform/StatusItem.h"
+#include "platform/Window.h"
+
+#include <vector>
+
+namespace k3platform::UserActions {
+namespace {
+template <class T, class Pred>
+void collect(View* root, std::vector<T*>& out, Pred pred) {
+    if (!root || root->isHidden()) return;
+    if (auto* t = dynamic_cast<T*>(root); t && pred(*t)) out.push_back(t);
+    for (const auto& v : root->subviews()) collect(v.get(), out, pred);
+}
+
+// The view tree the innermost modal session shows: an alert's panel or the modal window.
+View* innermostModalRoot() {
+    ModalSession* s = ModalSessions::current();
+    if (!s || !s->window || !isLive(s->window)) return nullptr;
+    return s->window->contentView().get();
+}
+
+Alert* innermostAlert() {
+    ModalSession* s = ModalSessions::current();
+    if (!s || s->kind != ModalKind::Alert) return nullptr;
+    return liveObjectAs<Alert>(static_cast<const void*>(s->subject));
+}
+
+OpenPanel* innermostPanel() {
+    const auto panels = OpenPanel::showing();
+    return panels.empty() ? nullptr : panels.back();
+}
+} // namespace
+
+bool pressAlertButton(size_t index) {
+    Alert* a = innermostAlert();
+    return a && a->pressButton(index);
+}
+
+bool pressButtonTitled(const std::string& title) {
+    std::vector<Button*> buttons;
+    collect<Button>(innermostModalRoot(), buttons, [&](Button& b) { return b.title() == title; });
+    return !buttons.empty() && buttons.front()->performClick();
+}
+
+bool typeIntoField(size_t index, const std::string& text) {
+    std::vector<TextField*> fields;
+    collect<TextField>(innermostModalRoot(), fields, [](TextField& f) { return f.isEditable(); });
+    if (index >= fields.size()) return false;
+    fields[index]->setStringValue(text);
+    return true;
+}
+
+bool pickFolder(const std::string& path) {
+    OpenPanel* p = innermostPanel();
+    if (!p) return false;
+    p->userPicked(path);
+    return true;
+}
+
+bool cancelPanel() {
+    OpenPanel* p = innermostPanel();
+    if (!p) return false;
+    p->userCancelled();
+    return true;
+}
+
+bool closeWindow(Window& window) {
+    if (!window.isVisible()) return false;
+    window.performClose();
+    return true;
+}
+
+bool chooseMenuItem(Menu& menu, const std::string& title) { return menu.isOpen() && menu.chooseItemWithTitle(title); }
+
+bool chooseMenuItemWithTag(Menu& menu, int tag) { return menu.isOpen() && menu.chooseItem(menu.itemWithTag(tag)); }
+
+bool clickStatusItem(StatusItem& item) {
+    if (!item.isInStatusBar() || !item.isVisible()) return false;
+    item.click();
+    return true;
+}
+
+bool pressKey(uint16_t keyCode, uint64_t modifiers, const std::string& characters) {
+    Event e = Event::keyDown(keyCode, modifiers, characters);
+    if (Window* key = Window::keyWindow()) e.windowNumber = key->windowNumber();
+    return EventMonitors::dispatchLocal(e).has_value();
+}
+
+bool clickInWindow(Window& window, Point point) {
+    if (!window.isVisible() || !window.contentView()) return false;
+    View* hit = window.contentView()->hitTest(point);
+    if (!hit) return false;
+    Event e = Event::mouse(EventType::LeftMouseDown, point, window.windowNumber());
+    const auto passed = EventMonitors::dispatchLocal(e);
+    if (!passed) return false;
+    hit->mouseDown(*passed);
+    return true;
+}
+
+bool clickView(View& view, Point point) {
+    Window* w = view.window();
+    const Rect inWindow = view.convertRectToWindow(Rect{point, {}});
+    Event e = Event::mouse(EventType::LeftMouseDown, inWindow.origin, w ? w->windowNumber() : 0);
+    const auto passed = EventMonitors::dispatchLocal(e);
+    if (!passed) return false;
+    view.mouseDown(*passed);
+    return true;
+}
+
+void mouseDownInOtherApplication(EventType type) {
+    EventMonitors::dispatchGlobal(Event::mouse(type, {}, 0));
+    for (Popover* p : Popover::shownPopovers()) {
+        if (isLive(p) && p->behavior() == PopoverBehavior::Transient) p->performClose();
+    }
+}
+
+bool dragPopoverOff(Popover& popover) { return popover.detach(); }
+
+void switchSpace() {
+    for (Window* w : Window::allWindows()) {
+        if (w->className() != "NSStatusBarWindow") w->setOnActiveSpace(false);
+    }
+    NotificationCenter::workspaceCenter().post(kWorkspaceActiveSpaceDidChange);
+}
+
+void activateOtherApplication() { Application::shared().deactivate(); }
+
+} // namespace k3platform::UserActions
