@@ -1,6 +1,7 @@
 #include "styles/IniStylesManager.h"
 
 #include "styles/StyleText.h"
+#include "utils/StringUtils.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ bool startsWith(const std::string& text, const char* prefix) {
 
 // What the C library's atoi reads, written back as decimal text.
 std::string normalisedNumber(const std::string& value) {
-    return std::to_string(std::atoi(value.c_str()));
+    return StringUtils::IntToNativeString(StringUtils::NativeStringToInt(value));
 }
 
 } // namespace
@@ -53,7 +54,7 @@ bool IniStylesManager::processStream(FileStreamReader& reader) {
     int includeCount = 0;      // runs on across re-opened sections
     std::string line;
     while (reader.ReadLine(line)) {
-        line = styleText::trim(line, kBlanks);
+        line = StringUtils::Trim(line, kBlanks);
         if (line.empty() || line[0] == ';') continue;
         bool removal = line[0] == '!';
         if (removal) line.erase(0, 1);
@@ -73,8 +74,8 @@ bool IniStylesManager::processStream(FileStreamReader& reader) {
 
         size_t equals = line.find('=');
         if (equals == std::string::npos || equals == 0) continue;
-        std::string key = styleText::trim(line.substr(0, equals), kBlanks);
-        std::string value = styleText::trim(line.substr(equals + 1), kBlanks);
+        std::string key = StringUtils::Trim(line.substr(0, equals), kBlanks);
+        std::string value = StringUtils::Trim(line.substr(equals + 1), kBlanks);
 
         if (startsWith(key, "FontHeight") || startsWith(key, "FontWidth")) {
             value = normalisedNumber(value);

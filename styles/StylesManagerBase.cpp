@@ -1,6 +1,7 @@
 #include "styles/StylesManagerBase.h"
 
 #include "styles/StyleText.h"
+#include "utils/StringUtils.h"
 #include "utils/XMLParser.h"
 
 #include <set>
@@ -97,11 +98,11 @@ std::string StylesManagerBase::getReferenceTarget(const std::string& section,
     }
     if (rest.empty()) return "";
     std::vector<std::string> pieces;
-    styleText::split(pieces, rest, ".");
+    StringUtils::SplitStrings(pieces, rest, ".");
     if (pieces.size() == 1 || pieces[0].empty() || pieces[0][0] != '[') {
         pieces[0] = section + "." + pieces[0];
     }
-    return styleText::combine(pieces, ".");
+    return StringUtils::CombineStrings(pieces, ".");
 }
 
 bool StylesManagerBase::splitReference(const std::string& reference, Location& out) {

@@ -1,3 +1,4 @@
+#include "core/Log.h"
 #include "platform/Settings.h"
 #include "styles/IniStylesManager.h"
 #include "styles/K3ContainerStyleMgr.h"
@@ -6,9 +7,24 @@
 #include "styles/StylesManagerFactory.h"
 #include "StyleSheetFixture.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
+
+std::vector<std::string> logLines;
+
+void captureLog(int level, const char* module, const char* category, const char*, const char*,
+                const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    logLines.push_back(std::to_string(level) + " " + module + " " + category + ": " + text);
+}
 
 // Counts its own destruction, so ownership can be checked.
 class CountedStyles : public IniStylesManager {
@@ -81,8 +97,12 @@ protected:
 TEST_F(ApplicationStylesTest, LoadsTheBundleSheetOnceAndRetriesFailures) {
     k3platform::settings().bundlePath = (root / "k3containerUI.bundle").string();
     std::string resources = "k3containerUI.bundle/Contents/Resources/";
+    kLogMessageFnPtr = &captureLog;
     K3ContainerStyleMgr* styles = K3ContainerStyleMgr::GetInstance();
     ASSERT_EQ(styles, K3ContainerStyleMgr::GetInstance());
+    kLogMessageFnPtr = nullptr;
+    EXPECT_EQ(logLines, std::vector<std::string>{
+                            "10 k3containerUI K3ContainerStyleMgr: K3ContainerStyleMgr initialized..."});
     size_t registered = sStyleManagerHolder.size();
 
     EXPECT_EQ(styles->getStyleManager(), nullptr);  // no sheet at all
