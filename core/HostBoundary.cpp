@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
+#include "utils/CommandLineParser.h"
 #include "utils/BrennLog.h"
 #include "utils/XMLParser.h"
 
@@ -142,8 +143,15 @@ int removeResourcesFromProcess() {
     return 0;
 }
 
-int processCommandLine(int, char**) {
-    return 0;  // the command-line parser's entry point goes here
+int processCommandLine(int argc, char** argv) {
+    // The arguments are parsed and dropped: the module reads its settings from
+    // the XML command line. The parser lives on the stack, so nothing leaks.
+    try {
+        BrennUtils::CommandLineParser parser;
+        parser.parseCommandLineArguments(argc, argv);
+    } catch (...) {
+    }
+    return 0;
 }
 
 } // namespace HostBoundary

@@ -7,8 +7,7 @@
 #include "platform/Users.h"
 #include "platform/Workspace.h"
 #include "utils/BrennLog.h"
-
-#include <boost/regex.hpp>
+#include "utils/StringUtils.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -41,15 +40,6 @@ bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
             return false;
     }
     return true;
-}
-
-bool matchesPatternIgnoringCase(const std::string& pattern, const std::string& text) {
-    try {
-        boost::regex expression(pattern, boost::regex::perl | boost::regex::icase);
-        return boost::regex_search(text, expression);
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 bool startsWith(const std::string& text, const std::string& prefix) {
@@ -244,7 +234,7 @@ int GetProcessInstancesCountForGivenPath(const std::string& name, const std::str
         const std::string fileName = fileNameOf(path);
         if (!pathPrefix.empty() && !startsWith(path, pathPrefix)) continue;
         if (isRegularExpression) {
-            if (matchesPatternIgnoringCase(name, fileName)) ++count;
+            if (StringUtils::MatchRegularExpression(name, fileName, false)) ++count;
         } else if (equalsIgnoringAsciiCase(fileName, name)) {
             ++count;
         } else if (nameIsApp && path.find(name) != std::string::npos) {
