@@ -5,3 +5,8 @@
 #include <string>
 
 class MessageObject;
+
+// Proxy preferences: keeps the settings an applet hands over; replies "true".
+std::string handleOnNetworkPreferencesResponse(const MessageObject& message);
+// Proxy preferences: the kept settings in their XML form.
+std::string handleGetNetworkPreferences(const MessageObject& message);
