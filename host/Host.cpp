@@ -2,6 +2,7 @@
 
 #include "host/HostXml.h"
 #include "platform/RunLoop.h"
+#include "platform/Settings.h"
 
 #include <uuid/uuid.h>
 
@@ -357,6 +358,10 @@ std::string Host::brokerExecutable() {
 #else
     return "OrbelIPCBroker";
 #endif
+}
+
+std::string Host::desktopCommonFolder() {
+    return (fs::path(k3platform::settings().systemRoot) / "usr/local/share/Orbel/Orbel Desktop Common").string();
 }
 
 bool Host::installService(const std::string& folder) {

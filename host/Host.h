@@ -100,6 +100,11 @@ public:
     // Puts links to the built service stand-ins where the module looks for the
     // service: <folder>/ODS/Orbel Desktop Service.app/Contents/MacOS/.
     bool installService(const std::string& folder);
+    // The maker's shared desktop-components folder, where the module looks for the
+    // service when the host application's own folder has none: the all-users
+    // Application Support folder under the platform's system root, then
+    // "Orbel/Orbel Desktop Common".
+    static std::string desktopCommonFolder();
     static std::string serviceExecutable();  // the built "Orbel Desktop Service"
     static std::string brokerExecutable();   // the built "OrbelIPCBroker"
 
