@@ -1,5 +1,7 @@
 #include "platform/Controls.h"
 
+#include "platform/TextLayout.h"
+
 namespace k3platform {
 namespace {
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -84,15 +86,23 @@ TextField::TextField(Rect frame, std::string text, std::string className)
 
 Rect TextField::titleRectForBounds(const Rect& bounds) const { return insetRect(bounds, 2, 0); }
 
-void TextField::drawRect(GraphicsContext& ctx, const Rect&) {
+AttributedString TextField::displayedText() const {
     AttributedString text = m_text;
-    // Ranges without their own font or colour take the field's.
     for (const auto& run : m_text.runs()) {
         if (!run.attributes.font) text.setFont(run.range, m_font);
         if (!run.attributes.foregroundColor) text.setForegroundColor(run.range, m_textColor);
     }
-    ctx.drawText(text, titleRectForBounds(bounds()));
+    return text;
 }
+
+Size TextField::cellSizeForBounds(const Rect& bounds) const {
+    const Rect title = titleRectForBounds(bounds);
+    const TextLayout layout(displayedText(), {title.size.width, TextLayout::kUnbounded}, 0, m_font);
+    const Rect used = layout.usedRect();
+    return {used.size.width + 4, used.size.height};
+}
+
+void TextField::drawRect(GraphicsContext& ctx, const Rect&) { ctx.drawText(displayedText(), titleRectForBounds(bounds())); }
 
 std::string TextField::dumpAttributes() const {
     std::string out = "text=" + quoted(stringValue());

@@ -3,7 +3,9 @@
 // context. Geometry of the stand-in cells (documented, fixed):
 //   - a button cell's title rectangle is its bounds inset by 2 on every side;
 //     its natural size is the title's size plus 12 in width and 6 in height;
-//   - a text field cell's title rectangle is its bounds inset by 2 horizontally.
+//   - a text field cell's title rectangle is its bounds inset by 2 horizontally;
+//     its size for given bounds is the text wrapped in that rectangle's width
+//     plus the 4 points of inset.
 #pragma once
 
 #include "platform/AttributedString.h"
@@ -129,6 +131,11 @@ public:
     virtual bool isSecure() const { return false; }
 
     Rect titleRectForBounds(const Rect& bounds) const;
+    // The size the text needs when wrapped in the bounds' width (title rectangle, no
+    // padding), its height unbounded; ranges without a font use the field's.
+    Size cellSizeForBounds(const Rect& bounds) const;
+    // The text with the field's font and colour where it has none of its own.
+    AttributedString displayedText() const;
 
     void drawRect(GraphicsContext& ctx, const Rect& dirty) override;
     std::string dumpAttributes() const override;

@@ -1,0 +1,7 @@
+#include "platform/TextView.h"
+
+namespace k3platform {
+
+void TextView::drawRect(GraphicsContext& ctx, const Rect&) { ctx.drawText(m_text, bounds()); }
+
+} // namespace k3platform
