@@ -1,6 +1,7 @@
 #include "dialogs/DockData.h"
 
 #include "dialogs/RecordXml.h"
+#include "utils/StringUtils.h"
 #include "utils/XMLParser.h"
 
 DockData::DockData(const std::string& xml) {
@@ -8,7 +9,7 @@ DockData::DockData(const std::string& xml) {
     if (!parser.initWithXMLString(xml)) return;
 
     showCount = RecordXml::isTrue(RecordXml::text(parser, "/Dock/showCount"));
-    count = RecordXml::toInt(RecordXml::text(parser, "/Dock/count"));
+    count = StringUtils::NativeStringToInt(RecordXml::text(parser, "/Dock/count"));
 }
 
 std::string DockData::toXmlString() const {
@@ -17,6 +18,6 @@ std::string DockData::toXmlString() const {
     if (!RecordXml::startDocument(parser, "Dock", root)) return "";
 
     parser.addChildToNode("showCount", RecordXml::boolText(showCount), root);
-    parser.addChildToNode("count", std::to_string(count), root);
+    parser.addChildToNode("count", StringUtils::IntToNativeString(count), root);
     return RecordXml::finish(parser);
 }

@@ -1,6 +1,7 @@
 #include "dialogs/HeaderBarData.h"
 
 #include "dialogs/RecordXml.h"
+#include "utils/StringUtils.h"
 #include "utils/XMLParser.h"
 
 using RecordXml::text;
@@ -16,7 +17,7 @@ HeaderBarData::HeaderBarData(const std::string& xml) {
     showButton = RecordXml::isTrue(text(parser, "/HeaderBar/showButton"));
     buttonText = text(parser, "/HeaderBar/buttonText");
     glowIcon = RecordXml::isTrue(text(parser, "/HeaderBar/glowIcon"));
-    color = RecordXml::toInt(text(parser, "/HeaderBar/color"));
+    color = StringUtils::NativeStringToInt(text(parser, "/HeaderBar/color"));
     const std::string state = text(parser, "/HeaderBar/headerBarState");
     headerBarState = (state == "1" || state == "2" || state == "3") ? state[0] - '0' : 0;
 }
@@ -31,9 +32,9 @@ std::string HeaderBarData::toXmlString() const {
     parser.addChildToNode("showButton", RecordXml::boolText(showButton), root);
     parser.addChildToNode("buttonText", buttonText, root);
     parser.addChildToNode("glowIcon", RecordXml::boolText(glowIcon), root);
-    parser.addChildToNode("color", std::to_string(color), root);
+    parser.addChildToNode("color", StringUtils::IntToNativeString(color), root);
     const int state = (headerBarState >= 0 && headerBarState <= 3) ? headerBarState : 0;
-    parser.addChildToNode("headerBarState", std::to_string(state), root);
+    parser.addChildToNode("headerBarState", StringUtils::IntToNativeString(state), root);
     return RecordXml::finish(parser);
 }
 

@@ -1,6 +1,7 @@
 #include "dialogs/NotificationIconData.h"
 
 #include "dialogs/RecordXml.h"
+#include "utils/StringUtils.h"
 #include "utils/XMLParser.h"
 
 using RecordXml::text;
@@ -12,7 +13,7 @@ NotificationIconData::NotificationIconData(const std::string& xml) {
 
     iconType = getIconTypeFromString(text(parser, "/NotificationIconData/iconType"));
     showCount = RecordXml::isTrue(text(parser, "/NotificationIconData/showCount"));
-    count = RecordXml::toInt(text(parser, "/NotificationIconData/count"));
+    count = StringUtils::NativeStringToInt(text(parser, "/NotificationIconData/count"));
 }
 
 std::string NotificationIconData::toXmlString() const {
@@ -22,7 +23,7 @@ std::string NotificationIconData::toXmlString() const {
 
     parser.addChildToNode("iconType", getStringOfIconType(iconType), root);
     parser.addChildToNode("showCount", RecordXml::boolText(showCount), root);
-    parser.addChildToNode("count", std::to_string(count), root);
+    parser.addChildToNode("count", StringUtils::IntToNativeString(count), root);
     return RecordXml::finish(parser);
 }
 

@@ -1,6 +1,7 @@
 #include "dialogs/PinData.h"
 
 #include "dialogs/RecordXml.h"
+#include "utils/StringUtils.h"
 #include "utils/XMLParser.h"
 
 PinData::PinData(const std::string& xml) {
@@ -8,7 +9,7 @@ PinData::PinData(const std::string& xml) {
     if (!parser.initWithXMLString(xml)) return;
 
     type = getPinTypeFromString(RecordXml::text(parser, "/PinData/type"));
-    index = RecordXml::toInt(RecordXml::text(parser, "/PinData/index"));
+    index = StringUtils::NativeStringToInt(RecordXml::text(parser, "/PinData/index"));
 }
 
 std::string PinData::toXmlString() const {
@@ -17,7 +18,7 @@ std::string PinData::toXmlString() const {
     if (!RecordXml::startDocument(parser, "PinData", root)) return "";
 
     parser.addChildToNode("type", getStringOfPinType(type), root);
-    parser.addChildToNode("index", std::to_string(index), root);
+    parser.addChildToNode("index", StringUtils::IntToNativeString(index), root);
     return RecordXml::finish(parser);
 }
 

@@ -1,8 +1,5 @@
 #include "dialogs/RecordXml.h"
 
-#include <cctype>
-#include <climits>
-
 namespace RecordXml {
 
 std::string text(BrennUtils::XMLParser& parser, const std::string& path) {
@@ -16,22 +13,6 @@ void readInto(BrennUtils::XMLParser& parser, const std::string& path, std::strin
 }
 
 bool isTrue(const std::string& text) { return text == "true"; }
-
-int toInt(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) break;
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
-}
 
 std::string boolText(bool value) { return value ? "true" : "false"; }
 

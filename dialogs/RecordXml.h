@@ -21,10 +21,6 @@ void readInto(BrennUtils::XMLParser& parser, const std::string& path, std::strin
 // True only for the exact text "true".
 bool isTrue(const std::string& text);
 
-// As the C library's atoi reads it (leading blanks, optional sign, digits),
-// clamped to the int range instead of overflowing.
-int toInt(const std::string& text);
-
 std::string boolText(bool value);
 
 // The route from the first "ActionReceiverClientInfo" anywhere in the

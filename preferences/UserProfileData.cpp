@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -11,6 +9,7 @@
 #include <json/json.h>
 
 #include "core/Log.h"
+#include "utils/StringUtils.h"
 #include "utils/XMLParser.h"
 
 namespace {
@@ -21,14 +20,6 @@ std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-// Decimal, or hexadecimal after "0x"/"0X"; 0 when there is no number.
-long long numberOf(const std::string& text) {
-    const bool hex = text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    errno = 0;
-    const long long value = std::strtoll(text.c_str() + (hex ? 2 : 0), nullptr, hex ? 16 : 10);
-    return errno == ERANGE ? 0 : value;
 }
 
 // The member whose name matches without regard to letter case; with several
@@ -220,7 +211,7 @@ bool UserProfileData::setProfileData(const std::string& xml) {
     std::string expires;
     if (parser.stringValueForXQuery(base + "Expires_In", expires) && !expires.empty()) {
         // A negative lifetime is no lifetime, not a huge unsigned one.
-        const long long milliseconds = numberOf(expires);
+        const long long milliseconds = StringUtils::NativeStringToLong(expires);
         Expires_In = milliseconds > 0 ? milliseconds / 1000 : 0;
     }
     deriveUserGuid();
@@ -241,7 +232,10 @@ bool UserProfileData::setProfileDataJsonLocked(const std::string& json) {
     UserProfileFields next = static_cast<const UserProfileFields&>(*this);
     try {
         Json::CharReaderBuilder builder;
+        // As the classic reader with its default features: comments allowed
+        // and collected, no trailing commas.
         builder["collectComments"] = true;
+        builder["allowTrailingCommas"] = false;
         Json::Value root;
         std::string errors;
         std::istringstream input(json);

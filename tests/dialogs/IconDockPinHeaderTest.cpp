@@ -6,14 +6,13 @@
 #include "dialogs/HeaderBarData.h"
 #include "dialogs/NotificationIconData.h"
 #include "dialogs/PinData.h"
-#include "dialogs/RecordXml.h"
 #include "support/XmlTree.h"
 
 namespace {
 
 using Icon = NotificationIconData::NotificationIconType;
 
-TEST(RecordXml, IntegersReadAsAtoiWithoutOverflow) {
+TEST(DockData, CountsReadAsAtoiDoesWithoutOverflow) {
     const std::pair<const char*, int> cases[] = {
         {"3", 3},        {"3abc", 3},    {"abc", 0},         {"", 0},
         {"  -12", -12},  {"+7", 7},      {"- 1", 0},         {"0x10", 0},
@@ -21,7 +20,7 @@ TEST(RecordXml, IntegersReadAsAtoiWithoutOverflow) {
     };
     for (const auto& [text, value] : cases) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(RecordXml::toInt(text), value);
+        EXPECT_EQ(DockData(std::string("<Dock><count>") + text + "</count></Dock>").count, value);
     }
 }
 

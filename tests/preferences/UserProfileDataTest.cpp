@@ -171,6 +171,7 @@ TEST_F(UserProfileDataTest, ReadsTheJsonProfile) {
         {"numbers as text", R"({"email":12})", true, "12", 0},
         {"comments allowed", "{/* c */ \"email\":\"c\"}", true, "c", 0},
         {"not json", "{email:", false, "old", 7},
+        {"trailing comma", R"({"email":"x",})", false, "old", 7},
         {"not an object", R"(["email"])", false, "old", 7},
         {"object where text is expected", R"({"email":{"a":1}})", false, "old", 7},
         {"negative lifetime", R"({"email":"x","expires_in":-5})", false, "old", 7},
