@@ -61,15 +61,5 @@ bool UnmountDmgAtPath(const std::string& mountPath, void* logger) {
     return false;
 }
 
-bool getApplicationVersion(std::string appPath, std::string& version) {
-    if (!AppendPathText(appPath, "/Contents/Info.plist")) return false;
-    k3platform::PropertyList plist;
-    if (!plist.parseFile(appPath)) return false;
-    k3platform::PlistNode entry = plist.root().entry("CFBundleShortVersionString");
-    if (!entry.isString()) return false;
-    version = entry.text();
-    return true;
-}
-
 } // namespace FileUtils
 } // namespace BrennUtils

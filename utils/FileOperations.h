@@ -53,8 +53,15 @@ bool MountDmgAtPath(const std::string& imagePath, std::string& mountPoint, std::
                     bool& mountedNow, void* logger = nullptr);
 bool UnmountDmgAtPath(const std::string& mountPath, void* logger = nullptr);
 
-// Versions.
+// Versions. The library readers take "CFBundleVersion" from the property list
+// in the "__TEXT"/"__info_plist" section of a thin 32-bit Mach-O file, or of
+// the first (64-bit) slice of a universal one; every offset and size is checked
+// against the file, and a file that does not hold up gives no version.
 bool getApplicationVersion(std::string appPath, std::string& version);
+bool GetDynamicLibraryVersion(const std::string& path, StringUtils::PackageVersion& version,
+                              void* logger = nullptr);
+bool GetUniversalDynamicLibraryVersion(const std::string& path, StringUtils::PackageVersion& version,
+                                       void* logger = nullptr);
 
 } // namespace FileUtils
 } // namespace BrennUtils
