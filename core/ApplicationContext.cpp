@@ -3,6 +3,7 @@
 #include "core/ExternalGateway.h"
 #include "core/Log.h"
 #include "core/MessageHandler.h"
+#include "core/NotificationManagerClient.h"
 #include "preferences/UserProfileData.h"
 
 #include <mutex>
@@ -40,6 +41,10 @@ ApplicationContext::ApplicationContext() {
     K3Log(kK3Trace, kCategory, "Begin constructor...");
     externalGateway = std::make_unique<ExternalGateway>("", "");
     messageHandler = std::make_unique<MessageHandler>();
+    // The instance ID is still empty here: the gateway learns it from initialize.
+    NotificationManagerClientInfo notificationInfo{"", "", externalGateway->getAppletInstanceID()};
+    notificationManagerClient =
+        std::make_unique<NotificationManagerClient>(externalGateway.get(), notificationInfo);
     userProfile = new UserProfileData(this);
     K3Log(kK3Trace, kCategory, "End constructor...");
 }
@@ -49,6 +54,7 @@ ApplicationContext::~ApplicationContext() {
     messageHandler.reset();
     delete userProfile;
     userProfile = nullptr;
+    notificationManagerClient.reset();
     K3Log(kK3Trace, kCategory, "ApplicationContext: Destructed...");
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/BaseContext.h"
+#include "core/ContainerBL.h"
 #include "preferences/NetworkPreferences.h"
 
 #include <atomic>
@@ -12,6 +13,7 @@
 
 class ExternalGateway;
 class MessageHandler;
+class NotificationManagerClient;
 
 class ApplicationContext final : public BaseContext {
 public:
@@ -26,17 +28,33 @@ public:
     // Null once the destructor has deleted it.
     MessageHandler* getMessageHandler();
 
+    bool quitEnabled() const { return quitDisableCount.load() < 1; }
+
     // Members in the order of the context's data model; managers that are not
     // here yet take their places between these.
     std::unique_ptr<ExternalGateway> externalGateway;
     // mainWindow
     std::unique_ptr<MessageHandler> messageHandler;
-    // statusBarManager ... fontManager, cefHelperCountDueToRelaunch, windowVisible, type3WindowShown
+    // statusBarManager, errorListDialogManager
+    // locManager, prefsManager, displayData
+    // universalSettingsMenuHandler, fontManager, cefHelperCountDueToRelaunch, windowVisible,
+    // type3WindowShown
     std::string appletDir;  // "//CommandLineArguments/appletDIR", stored by initialize
     std::string isHighDPI;  // "//CommandLineArguments/isHighDPI", stored by initialize
     UserProfileData* userProfile = nullptr;
     NetworkPreferences networkPreferences;  // type 0, empty strings
-    // ... stageRedirectedColour
+    // oxmHost ... windowSizeMode, attachMode
+    int connectivityState = 1;  // the state last reported by "GoOffline"
+    // selfUpdateDeprecatedBannerState ... activeContainer
+    // Quit is blocked while it is 1 or more.
+    std::atomic<int> quitDisableCount{1};
+    // headlessMode ... homePanelBadgingEnabled
+    ContainerBL containerBL;
+    std::string applicationVersion = "1.0.0";
+    std::string displayProductVersion = "4.3.0.256";
+    // productName ... cmdCntrClient
+    std::unique_ptr<NotificationManagerClient> notificationManagerClient;
+    // stageRedirectedColour
     // Set by finalize: processMessage then answers the empty text.
     std::atomic<bool> finalizing{false};
     // avatarFeatureEnabled

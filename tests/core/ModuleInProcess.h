@@ -1,0 +1,46 @@
+// The module's own code of this test binary, initialised with the host
+// stand-in's callback table: its outbound records cross the same C send
+// function as those of the loaded bundle, and the host routes them to its
+// stand-ins. Used for clients that no inbound message reaches on its own.
+#pragma once
+
+#include "core/ApplicationContext.h"
+#include "core/ExternalGateway.h"
+#include "core/HostBoundary.h"
+#include "support/HostHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace k3test {
+
+inline HarnessOptions quietHost() {
+    HarnessOptions o;
+    o.serviceHub = false;
+    return o;
+}
+
+struct ModuleInProcess : ::testing::Test {
+    std::unique_ptr<HostHarness> h = std::make_unique<HostHarness>(quietHost());
+
+    void SetUp() override {
+        ASSERT_TRUE(h->started()) << h->host().error();
+        initializeInProcess();
+    }
+    void TearDown() override { HostBoundary::finalize(); }
+
+    void initializeInProcess() {
+        const std::string commandLine = h->host().commandLineXml();
+        ASSERT_EQ(HostBoundary::initialize(commandLine.c_str(), h->host().callbacks()), 0);
+    }
+    ExternalGateway* gateway() { return ApplicationContext::GetInstance()->getExternalGateway(); }
+    // The one record of that name the module sent.
+    k3host::HostMessage only(const std::string& name) {
+        auto records = h->sent(name);
+        EXPECT_EQ(records.size(), 1u) << name;
+        return records.empty() ? k3host::HostMessage{} : records.back();
+    }
+};
+
+} // namespace k3test
