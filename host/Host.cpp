@@ -6,6 +6,7 @@
 
 #include <uuid/uuid.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -133,6 +134,9 @@ Host::Host(HostOptions options)
     });
     m_commandCentre = cc.get();
     add(std::move(cc));
+    auto tray = std::make_unique<TrayNotifications>([this](const HostMessage& m) { return route(m); });
+    m_tray = tray.get();
+    add(std::move(tray));
     addStandardStandIns(*this);
 }
 
@@ -338,8 +342,14 @@ StandIn& Host::standIn(const std::string& idOrType) {
 StandIn& Host::add(std::unique_ptr<StandIn> standIn) {
     const std::string key =
         standIn->targetType() == "Applet" ? "Applet|" + standIn->id() : standIn->targetType() + "|";
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     auto& slot = m_standIns[key];
+    const StandIn* own[] = {m_preferences, m_localisation, m_commandCentre, m_tray};
+    if (slot && std::find(std::begin(own), std::end(own), slot.get()) != std::end(own)) {
+        lock.unlock();
+        hostLog(40, "the host's own stand-in " + key + " stays; change its answers with on()");
+        return *slot;
+    }
     slot = std::move(standIn);
     return *slot;
 }

@@ -16,6 +16,7 @@
 #include "host/PreferenceStore.h"
 #include "host/ServiceHub.h"
 #include "host/StandIn.h"
+#include "host/TrayNotifications.h"
 
 #include <atomic>
 #include <cstdio>
@@ -90,11 +91,13 @@ public:
     // Stand-ins: applets by ID; "Core", "CmdCtr" and "ProcessExe" by their type.
     StandIn& standIn(const std::string& idOrType);
     StandIn* findStandIn(const std::string& targetType, const std::string& targetID) const;
-    // Adds (or replaces) a stand-in; returns it.
+    // Adds (or replaces) a stand-in; returns it. The typed stand-ins below are
+    // the host's own and stay as they are: change their answers with on().
     StandIn& add(std::unique_ptr<StandIn> standIn);
     PreferenceStore& preferences() { return *m_preferences; }
     LocalisationApplet& localisation() { return *m_localisation; }
     CommandCentre& commandCentre() { return *m_commandCentre; }
+    TrayNotifications& trayNotifications() { return *m_tray; }
     ServiceHub& services() { return m_hub; }
 
     // Puts links to the built service stand-ins where the module looks for the
@@ -154,6 +157,7 @@ private:
     PreferenceStore* m_preferences = nullptr;
     LocalisationApplet* m_localisation = nullptr;
     CommandCentre* m_commandCentre = nullptr;
+    TrayNotifications* m_tray = nullptr;
     std::vector<TraceEntry> m_trace;
     uint64_t m_sequence = 0;
     std::atomic<FILE*> m_traceStream{nullptr};

@@ -33,6 +33,13 @@ void collect(xmlNodePtr node, const std::string& name, std::vector<XmlElement>& 
         if (firstOnly && !out.empty()) return;
     }
 }
+void collectNodes(xmlNodePtr node, const std::string& name, std::vector<xmlNodePtr>& out) {
+    for (xmlNodePtr n = node; n && out.empty(); n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        if (name == reinterpret_cast<const char*>(n->name)) out.push_back(n);
+        else collectNodes(n->children, name, out);
+    }
+}
 } // namespace
 
 HostXml::HostXml(const std::string& text) {
@@ -58,6 +65,16 @@ std::string HostXml::text(const std::string& name) const {
     if (!m_doc) return "";
     std::vector<XmlElement> found;
     collect(xmlDocGetRootElement(doc(m_doc)), name, found, true);
+    return found.empty() ? "" : found.front().text;
+}
+
+std::string HostXml::text(const std::string& parent, const std::string& child) const {
+    if (!m_doc) return "";
+    std::vector<xmlNodePtr> parents;
+    std::vector<XmlElement> found;
+    collectNodes(xmlDocGetRootElement(doc(m_doc)), parent, parents);
+    if (parents.empty()) return "";
+    collect(parents.front()->children, child, found, true);
     return found.empty() ? "" : found.front().text;
 }
 

@@ -26,6 +26,8 @@ public:
     std::string rootName() const;
     // Text of the first element with that name anywhere in the document; "" when none.
     std::string text(const std::string& name) const;
+    // Text of the first element `child` inside the first element `parent`.
+    std::string text(const std::string& parent, const std::string& child) const;
     bool has(const std::string& name) const;
     // Every element with that name, in document order.
     std::vector<XmlElement> all(const std::string& name) const;

@@ -32,9 +32,9 @@ void addStandardStandIns(Host& host) {
     bl.on("tsrc.core.AppletRegistration", "Success");
     bl.on("tsrc.core.AppletUnRegistration", "Success");
 
-    // Analytics and tray notifications: nothing of their replies is relied on.
+    // Analytics: nothing of its replies is relied on.
     host.add(std::make_unique<StandIn>("Applet", "Analytics_CoreExt"));
-    host.add(std::make_unique<StandIn>("Applet", "TrayNotificationManager_CoreExt"));
+
 
     // The web UI and the HTML view framework; a created view answers with its GUID.
     for (const char* id : {"K3Container_UICore", "K3Container_UI", "PYX_UIX"}) {

@@ -64,11 +64,7 @@ struct ServiceStandInTest : ::testing::Test {
             waitpid(pid, nullptr, 0);
         }
     }
-    bool moduleGot(const std::string& name) {
-        for (const auto& e : h.host().trace())
-            if (e.direction == k3host::Direction::ToModule && e.message.message == name) return true;
-        return false;
-    }
+    bool moduleGot(const std::string& name) { return !h.delivered(name).empty(); }
     void requestPing() {
         h.send("Send", "CmdCtr|ODCS|||tsrc.app.PingRequest|true|true|");
         h.pump();
@@ -97,8 +93,10 @@ TEST_F(ServiceStandInTest, ReportsItsStartAnswersPingsAndStartsTheBroker) {
 }
 
 TEST_F(ServiceStandInTest, LaunchedFromTheInstalledPlaceItIsKnownByItsFileName) {
-    ASSERT_TRUE(h.host().installService(h.path("root/opt")));
-    const std::string installed = h.path("root/opt/ODS/Orbel Desktop Service.app/Contents/MacOS/Orbel Desktop Service");
+    ASSERT_TRUE(h.installService());
+    const std::string installed =
+        k3host::Host::desktopCommonFolder() + "/ODS/Orbel Desktop Service.app/Contents/MacOS/Orbel Desktop Service";
+    EXPECT_EQ(installed.rfind(h.path("root/"), 0), 0u);
     pid = spawnService(installed, hub.socketPath());
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(hub.waitFor([&] { return hub.startedCount() == 1; }, 5000ms));

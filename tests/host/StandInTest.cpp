@@ -145,21 +145,54 @@ TEST(CommandCentreStandIn, BroadcastsReachSubscribersOnTheThreadTheyAskedFor) {
     startedUp.isAsync = true;
     host.route(startedUp);
 
-    auto delivered = [&](const std::string& name) {
-        for (const auto& e : host.trace())
-            if (e.direction == k3host::Direction::ToModule && e.message.message == name) return true;
-        return false;
-    };
+    auto delivered = [&](const std::string& name) { return !h.delivered(name).empty(); };
     EXPECT_TRUE(delivered("any.odcs.app.Launched"));
     h.pump();  // the broadcast itself
     h.pump();  // its delivery to the subscriber
     EXPECT_TRUE(delivered("any.tsrc.app.StartedUp"));
-    for (const auto& e : host.trace()) {
-        if (e.direction == k3host::Direction::ToModule && e.message.message == "any.odcs.app.Launched") {
-            EXPECT_EQ(e.message.sourceID, "ODCS");
-            EXPECT_EQ(e.message.targetID, "K3Container_UINative");
-        }
+    for (const auto& m : h.delivered("any.odcs.app.Launched")) {
+        EXPECT_EQ(m.sourceID, "ODCS");
+        EXPECT_EQ(m.targetID, "K3Container_UINative");
     }
     // A type nobody asked for reaches nobody.
     EXPECT_EQ(host.commandCentre().publish("any.tsrc.app.SignedIn", "", "K3Container_BL"), 0);
+}
+
+TEST(TrayNotificationStandIn, AClickSendsTheActionToTheReplyRoute) {
+    k3test::HarnessOptions o;
+    o.modulePath = k3test::echoModulePath();
+    o.serviceHub = false;
+    k3test::HostHarness h(o);
+    ASSERT_TRUE(h.started());
+    k3host::Host& host = h.host();
+    auto& tray = host.trayNotifications();
+
+    auto show = [&](const std::string& id, const std::string& action, const std::string& route) {
+        return ask(host, "TrayNotificationManager_CoreExt", "ShowTrayNotification",
+                   "<TrayNotificationData><iconType>info</iconType><title>T</title><message>M</message>"
+                   "<notificationID>" + id + "</notificationID><onActionMessage>" + action +
+                       "</onActionMessage><context>ctx</context><ActionReceiverClientInfo><id>" + route +
+                       "</id><version>1.0</version><instanceId></instanceId></ActionReceiverClientInfo>"
+                       "</TrayNotificationData>");
+    };
+    EXPECT_EQ(show("n1", "Echo", "K3Container_UINative"), "true");
+    EXPECT_EQ(show("n2", "OnNotificationClicked", "K3Container_BL"), "true");
+    EXPECT_EQ(show("n3", "", "K3Container_BL"), "true");
+    ASSERT_EQ(tray.showing().size(), 3u);
+
+    // The module's own route: its echo handler answers with the notification's XML.
+    auto reply = tray.click("n1");
+    ASSERT_TRUE(reply.has_value());
+    ASSERT_TRUE(reply->has_value());
+    EXPECT_NE((*reply)->find("<notificationID>n1</notificationID>"), std::string::npos);
+    ASSERT_TRUE(tray.click("n2").has_value());
+    auto got = h.standIn("K3Container_BL").last("OnNotificationClicked");
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->sourceID, "TrayNotificationManager_CoreExt");
+    // No action, or nothing showing by that ID: no click.
+    EXPECT_FALSE(tray.click("n3").has_value());
+    EXPECT_FALSE(tray.click("n1").has_value());
+
+    ask(host, "TrayNotificationManager_CoreExt", "RemoveTrayNotification", "<x><notificationID>n3</notificationID></x>");
+    EXPECT_TRUE(tray.showing().empty());
 }

@@ -69,12 +69,21 @@ bool HostHarness::pumpUntil(const std::function<bool()>& pred, std::chrono::mill
     return true;
 }
 
-std::vector<k3host::HostMessage> HostHarness::sent(const std::string& name) const {
+namespace {
+std::vector<k3host::HostMessage> select(const k3host::Host& host, k3host::Direction d, const std::string& name) {
     std::vector<k3host::HostMessage> out;
-    for (const auto& e : m_host->trace())
-        if (e.direction == k3host::Direction::FromModule && (name.empty() || e.message.message == name))
-            out.push_back(e.message);
+    for (const auto& e : host.trace())
+        if (e.direction == d && (name.empty() || e.message.message == name)) out.push_back(e.message);
     return out;
+}
+} // namespace
+
+std::vector<k3host::HostMessage> HostHarness::sent(const std::string& name) const {
+    return select(*m_host, k3host::Direction::FromModule, name);
+}
+
+std::vector<k3host::HostMessage> HostHarness::delivered(const std::string& name) const {
+    return select(*m_host, k3host::Direction::ToModule, name);
 }
 
 void HostHarness::answer(const std::string& receiver, const std::string& message, const std::string& reply) {

@@ -69,6 +69,13 @@ public:
 
     // What the module sent to the host, in order; only that message name when given.
     std::vector<k3host::HostMessage> sent(const std::string& name = "") const;
+    // What the host delivered to the module (the test's sends, queued records,
+    // broadcasts, messages the module sent itself), in order.
+    std::vector<k3host::HostMessage> delivered(const std::string& name = "") const;
+    // Puts the desktop-service stand-in where the module finds it (below the
+    // temporary system root); the service then really runs when the module
+    // launches it. Its behaviour: host().services().queueBehaviour(...).
+    bool installService() { return m_host->installService(k3host::Host::desktopCommonFolder()); }
     // Makes a stand-in ("K3Prefs_CoreExt", "Core", "CmdCtr", ...) answer a message with a fixed text.
     void answer(const std::string& receiver, const std::string& message, const std::string& reply);
     k3host::StandIn& standIn(const std::string& idOrType) { return m_host->standIn(idOrType); }
