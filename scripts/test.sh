@@ -7,6 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${K3_BUILD_DIR:-$root/build}
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+"$root/scripts/sanitize.sh" --ci
 if [ -x "$root/scripts/fuzz.sh" ]; then
   "$root/scripts/fuzz.sh" --ci
 fi

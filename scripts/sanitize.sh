@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the utility-library tests under the sanitizers and runs them:
+# ThreadSanitizer over the thread, lock and event tests, AddressSanitizer with
+# UndefinedBehaviorSanitizer over all of them. Builds go to build-tsan/ and
+# build-asan/ (or under $K3_SANITIZE_DIR). With --ci it is quiet unless a step fails.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+base=${K3_SANITIZE_DIR:-$root}
+quiet=0
+[ "${1:-}" = "--ci" ] && quiet=1
+
+run() {  # name sanitizers gtest-filter
+  local dir="$base/build-$1" log
+  log=$(mktemp)
+  if ! { cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+           -DK3_SANITIZE="$2" -DK3_BUILD_BENCH=OFF &&
+         cmake --build "$dir" --target test_utils --parallel "$(nproc)"; } >"$log" 2>&1; then
+    tail -40 "$log"; rm -f "$log"; echo "sanitizer build $1 failed"; return 1
+  fi
+  if ! TSAN_OPTIONS="halt_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+       "$dir/test_utils" --gtest_filter="$3" >"$log" 2>&1; then
+    tail -60 "$log"; rm -f "$log"; echo "sanitizer run $1 failed"; return 1
+  fi
+  [ $quiet -eq 1 ] || tail -1 "$log"
+  rm -f "$log"
+}
+
+run tsan thread 'NativeThread*:NativeCriticalSection*:BrennEvents*'
+run asan address,undefined '*'
