@@ -5,6 +5,7 @@
 
 #include "core/BaseContext.h"
 #include "core/ContainerBL.h"
+#include "core/TRKEvent.h"
 #include "preferences/NetworkPreferences.h"
 
 #include <atomic>
@@ -30,6 +31,11 @@ public:
 
     bool quitEnabled() const { return quitDisableCount.load() < 1; }
 
+    // Analytics through the business-logic applet; always on the one context.
+    void sendAnalytics(Analytics::TRKEvent& event);
+    // The status-item click with its icon-state word.
+    void sendTSIconClickAnalytics(const std::string& state);
+
     // Members in the order of the context's data model; managers that are not
     // here yet take their places between these.
     std::unique_ptr<ExternalGateway> externalGateway;
@@ -48,7 +54,8 @@ public:
     // selfUpdateDeprecatedBannerState ... activeContainer
     // Quit is blocked while it is 1 or more.
     std::atomic<int> quitDisableCount{1};
-    // headlessMode ... homePanelBadgingEnabled
+    // headlessMode ... idxViewShown
+    std::atomic<bool> homePanelBadgingEnabled{false};  // feature flag "homePanelBadging"
     ContainerBL containerBL;
     std::string applicationVersion = "1.0.0";
     std::string displayProductVersion = "4.3.0.256";

@@ -5,3 +5,6 @@
 #include <string>
 
 class MessageObject;
+
+// Analytics.
+std::string handleSendRepairAnalytics(const MessageObject& message);

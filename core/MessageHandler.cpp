@@ -67,7 +67,7 @@ const Entry kHandlerTable[] = {
     // {"HandleMessagesFromSelfUpdateDeprecatedBanner", handleHandleMessagesFromSelfUpdateDeprecatedBanner},
     // Analytics
     // {"UserContextData", handleUserContextData},
-    // {"SendRepairAnalytics", handleSendRepairAnalytics},
+    {"SendRepairAnalytics", handleSendRepairAnalytics},
     // Container window, panels and menus (window/)
     // {"ShowContainerWindow", handleShowContainerWindow},
     // {"ShowStatusBar", handleShowStatusBar},
