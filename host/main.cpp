@@ -2,6 +2,9 @@
 // boundary. See --help.
 #include "host/Host.h"
 #include "host/ScriptRunner.h"
+#include "host/StdinModalResponder.h"
+#include "platform/ModalSession.h"
+#include "platform/PlatformLog.h"
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
@@ -68,7 +71,7 @@ int main(int argc, char** argv) {
         };
         std::string v;
         if (arg == "--help" || arg == "-h") {
-            std::printf("%s%s", kUsage, k3host::ScriptRunner::syntax());
+            std::printf("%s%s%s", kUsage, k3host::ScriptRunner::syntax(), k3host::StdinModalResponder::syntax());
             return 0;
         } else if (arg == "--bundle") {
             if (!value(options.modulePath)) return usageError("--bundle needs a path");
@@ -139,9 +142,12 @@ int main(int argc, char** argv) {
     std::printf("== k3host: module %s, data folder %s\n", host.module().path().c_str(), host.dataFolder().c_str());
     std::fflush(stdout);
 
+    // The window-system stand-in's own remarks join the log.
+    k3platform::setPlatformLogSink([&host](const std::string& line) { host.log().write(30, "k3platform", "Platform", line); });
     k3host::ScriptRunner runner(host, stdout);
     bool ok;
     if (interactive) {
+        k3platform::ModalSessions::setResponder(std::make_shared<k3host::StdinModalResponder>(runner, std::cin, stdout));
         ok = runner.run(std::cin, true, true);
     } else if (!script.empty()) {
         ok = runner.run(scriptFile, false, false);
@@ -155,6 +161,8 @@ int main(int argc, char** argv) {
     // Shutting down in real time: the module's bounded waits must be able to end.
     k3platform::Clock::useVirtualTime(false);
     host.stop();
+    k3platform::ModalSessions::setResponder(nullptr);
+    k3platform::setPlatformLogSink({});
     host.setTraceStream(nullptr);
     int in = 0, out = 0;
     for (const auto& e : host.trace()) (e.direction == k3host::Direction::ToModule ? in : out)++;

@@ -1,5 +1,7 @@
 // k3host's scripts and its command line, against the echo module.
 #include "host/ScriptRunner.h"
+#include "host/StdinModalResponder.h"
+#include "platform/Alert.h"
 #include "support/HostHarness.h"
 
 #include <gtest/gtest.h>
@@ -110,4 +112,20 @@ TEST(K3hostCommand, HelpScriptAndBadOptions) {
                                outFile);
     EXPECT_EQ(rc, 0) << out;
     EXPECT_NE(out.find("Echo from K3Container_BL/1.0 payload: <hello/> reply: <hello/>"), std::string::npos) << out;
+}
+
+TEST_F(ScriptRunnerTest, AnInteractiveModalSessionTakesItsAnswerFromTheInput) {
+    // The alert waits; meanwhile a message line is delivered, then a button pressed.
+    std::istringstream input("Echo during the alert\npress Later\n");
+    k3platform::ModalSessions::setResponder(std::make_shared<k3host::StdinModalResponder>(runner, input, out));
+    auto alert = std::make_unique<k3platform::Alert>();
+    alert->setMessageText("Quit?");
+    alert->addButtonWithTitle("Quit");
+    alert->addButtonWithTitle("Later");
+    const int code = alert->runModal();
+    k3platform::ModalSessions::setResponder(nullptr);
+    EXPECT_EQ(code, k3platform::kAlertSecondButtonReturn);
+    ASSERT_EQ(h.delivered("Echo").size(), 1u);
+    EXPECT_EQ(h.delivered("Echo")[0].xmlData, "during the alert");
+    EXPECT_NE(printed().find("modal (alert"), std::string::npos);
 }

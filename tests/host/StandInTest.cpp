@@ -29,11 +29,16 @@ std::string ask(k3host::Host& host, const std::string& target, const std::string
     return r ? *r : "(null)";
 }
 
-k3test::HarnessOptions unstarted() {
+k3test::HarnessOptions startedEcho() {
     k3test::HarnessOptions o;
     o.modulePath = k3test::echoModulePath();
-    o.start = false;
     o.serviceHub = false;
+    return o;
+}
+
+k3test::HarnessOptions unstarted() {
+    k3test::HarnessOptions o = startedEcho();
+    o.start = false;
     return o;
 }
 
@@ -120,10 +125,7 @@ TEST(LocalisationStandIn, AnswersKeysFromTheStringTableOfTheLocale) {
 }
 
 TEST(CommandCentreStandIn, BroadcastsReachSubscribersOnTheThreadTheyAskedFor) {
-    k3test::HarnessOptions o;
-    o.modulePath = k3test::echoModulePath();
-    o.serviceHub = false;
-    k3test::HostHarness h(o);
+    k3test::HostHarness h(startedEcho());
     ASSERT_TRUE(h.started());
     k3host::Host& host = h.host();
 
@@ -159,10 +161,7 @@ TEST(CommandCentreStandIn, BroadcastsReachSubscribersOnTheThreadTheyAskedFor) {
 }
 
 TEST(TrayNotificationStandIn, AClickSendsTheActionToTheReplyRoute) {
-    k3test::HarnessOptions o;
-    o.modulePath = k3test::echoModulePath();
-    o.serviceHub = false;
-    k3test::HostHarness h(o);
+    k3test::HostHarness h(startedEcho());
     ASSERT_TRUE(h.started());
     k3host::Host& host = h.host();
     auto& tray = host.trayNotifications();

@@ -1,0 +1,55 @@
+#include "host/StdinModalResponder.h"
+
+#include "platform/ModalScript.h"
+#include "platform/ScreenDump.h"
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace k3host {
+namespace {
+bool isIndex(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
+} // namespace
+
+StdinModalResponder::StdinModalResponder(ScriptRunner& runner, std::istream& in, FILE* out)
+    : m_runner(runner), m_in(in), m_out(out) {}
+
+const char* StdinModalResponder::syntax() {
+    return "  while a modal session waits:\n"
+           "  press N | press TITLE   press the button at index N (from 0) or with that title\n"
+           "  type N TEXT             type TEXT into the editable field at index N\n"
+           "  pick PATH | cancel      choose a folder in the open panel, or cancel it\n"
+           "  close | stop CODE       close the session's window, or end the session with CODE\n";
+}
+
+k3platform::ModalResponder::Reply StdinModalResponder::respond(k3platform::ModalSession& session) {
+    std::fprintf(m_out, "%smodal (%s)> ", k3platform::dumpScreen().c_str(), session.description.c_str());
+    std::fflush(m_out);
+    std::string line;
+    if (!std::getline(m_in, line)) return Reply::Exhausted;
+
+    std::istringstream words(line);
+    std::string verb, arg, rest;
+    words >> verb >> arg;
+    std::getline(words, rest);
+    if (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+
+    k3platform::ModalScript step;
+    if (verb == "press" && isIndex(arg)) step.pressButton(std::strtoul(arg.c_str(), nullptr, 10));
+    else if (verb == "press" && !arg.empty()) step.pressButtonTitled(rest.empty() ? arg : arg + " " + rest);
+    else if (verb == "type" && isIndex(arg)) step.typeText(std::strtoul(arg.c_str(), nullptr, 10), rest);
+    else if (verb == "pick" && !arg.empty()) step.pickFolder(rest.empty() ? arg : arg + " " + rest);
+    else if (verb == "cancel" && arg.empty()) step.cancelPanel();
+    else if (verb == "close" && arg.empty()) step.closeWindow();
+    else if (verb == "stop" && !arg.empty()) step.stop(std::atoi(arg.c_str()));
+    else {
+        m_runner.runLine(line);
+        return Reply::Acted;
+    }
+    step.respond(session);
+    for (const auto& miss : step.misses()) std::fprintf(m_out, "nothing to act on: %s\n", miss.c_str());
+    return Reply::Acted;
+}
+
+} // namespace k3host

@@ -1,0 +1,31 @@
+// The interactive host's answer to modal sessions: while an alert, a modal
+// window or an open panel waits, the person at the terminal acts on it.
+//     press N | press TITLE   press the button at index N (from 0) or with that title
+//     type N TEXT             type TEXT into the editable field at index N
+//     pick PATH | cancel      choose a folder in the open panel, or cancel it
+//     close | stop CODE       close the session's window, or end the session with CODE
+// Any other line runs as a k3host script line (a message delivered meanwhile).
+#pragma once
+
+#include "host/ScriptRunner.h"
+#include "platform/ModalSession.h"
+
+#include <cstdio>
+#include <istream>
+
+namespace k3host {
+
+class StdinModalResponder : public k3platform::ModalResponder {
+public:
+    StdinModalResponder(ScriptRunner& runner, std::istream& in, FILE* out);
+    Reply respond(k3platform::ModalSession& session) override;
+
+    static const char* syntax();
+
+private:
+    ScriptRunner& m_runner;
+    std::istream& m_in;
+    FILE* m_out;
+};
+
+} // namespace k3host
