@@ -47,15 +47,10 @@ struct FileOperationsTest : ::testing::Test {
         k3platform::Workspace::reset();
         k3platform::FileFlags::reset();
     }
-    // A tool that records its arguments, one per line, and then runs body.
     std::string fakeTool(const std::string& name, const std::string& body) {
-        const std::string path = temp / name;
-        writeFile(path, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '" + temp / (name + ".args") + "'; done\n" +
-                            body + "\n");
-        ::chmod(path.c_str(), 0755);
-        return path;
+        return testsupport::writeFakeTool(temp, name, body);
     }
-    std::string toolArguments(const std::string& name) { return readFile(temp / (name + ".args")); }
+    std::string toolArguments(const std::string& name) { return testsupport::fakeToolArguments(temp, name); }
 };
 
 TEST_F(FileOperationsTest, ListingFolders) {

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,6 +90,21 @@ public:
 private:
     std::vector<pid_t> m_pids;
 };
+
+// A tool (a small script) that records its arguments, one per line, in
+// <folder>/<name>.args and then runs body.
+inline std::string writeFakeTool(const TempFolder& folder, const std::string& name, const std::string& body) {
+    const std::string path = folder / name;
+    std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '" << folder / (name + ".args")
+                        << "'; done\n" << body << "\n";
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+inline std::string fakeToolArguments(const TempFolder& folder, const std::string& name) {
+    std::ifstream in(folder / (name + ".args"), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // A tag that makes names unique to this test process (tests run in parallel).
 inline std::string uniqueTag() { return "k3t" + std::to_string(::getpid()); }
