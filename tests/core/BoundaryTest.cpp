@@ -192,7 +192,9 @@ TEST_F(BoundaryTest, HostRepliesAreCopiedThenReleasedOnce) {
         host.releases = 0;
         host.storeRelease = c.storeRelease;
         host.reply = [&](const MessageObject&) -> const char* {
-            return c.reply ? FakeHost::heapCopy(c.reply) : nullptr;
+            if (!c.reply) return nullptr;
+            // A reply the host keeps (no release function) is its own static text.
+            return c.storeRelease ? FakeHost::heapCopy(c.reply) : c.reply;
         };
         MessageObject message;
         message.message = "Ping";
