@@ -127,14 +127,14 @@ Host::Host(HostOptions options)
         if (!s.viaMainThread || k3platform::RunLoop::main().isLoopThread()) {
             HostMessage now = m;
             now.isAsync = false;
-            route(now);
+            relay(now);
         } else {
-            route(m);
+            relay(m);
         }
     });
     m_commandCentre = cc.get();
     add(std::move(cc));
-    auto tray = std::make_unique<TrayNotifications>([this](const HostMessage& m) { return route(m); });
+    auto tray = std::make_unique<TrayNotifications>([this](const HostMessage& m) { return relay(m); });
     m_tray = tray.get();
     add(std::move(tray));
     addStandardStandIns(*this);
@@ -285,10 +285,7 @@ Reply Host::route(const HostMessage& message) {
     if (message.isAsync) {
         entry.queued = true;
         record(std::move(entry));
-        auto alive = m_alive;
-        k3platform::RunLoop::main().post([this, alive, message] {
-            if (alive->load()) dispatch(message);
-        });
+        queue(message);
         return std::nullopt;
     }
     // Recorded before the answer as well, so a re-entrant delivery shows in order.
@@ -307,6 +304,20 @@ Reply Host::route(const HostMessage& message) {
     }
     print(line);
     return reply;
+}
+
+Reply Host::relay(const HostMessage& message) {
+    if (!message.isAsync) return dispatch(message);
+    queue(message);
+    return std::nullopt;
+}
+
+void Host::queue(const HostMessage& message) {
+    // A task that outlives the Host's start finds it stopped and does nothing.
+    auto alive = m_alive;
+    k3platform::RunLoop::main().post([this, alive, message] {
+        if (alive->load()) dispatch(message);
+    });
 }
 
 Reply Host::dispatch(const HostMessage& message) {

@@ -85,8 +85,12 @@ public:
     // The same for a message with the usual addressing; from the business-logic applet by default.
     Reply sendToModule(const std::string& name, const std::string& xmlData = "",
                        const std::string& sourceID = "K3Container_BL");
-    // What the module sends lands here (and what stand-ins send on).
+    // What the module sends lands here; it is traced as the module's.
     Reply route(const HostMessage& message);
+    // What the host's own stand-ins send (broadcast deliveries, notification
+    // clicks): not traced as the module's; answered now when synchronous, queued
+    // to the main loop when asynchronous.
+    Reply relay(const HostMessage& message);
 
     // Stand-ins: applets by ID; "Core", "CmdCtr" and "ProcessExe" by their type.
     StandIn& standIn(const std::string& idOrType);
@@ -132,6 +136,7 @@ public:
 private:
     friend struct HostCallbacks;
     Reply dispatch(const HostMessage& message);
+    void queue(const HostMessage& message);
     bool isModule(const HostMessage& message) const;
     StandIn* receiverOf(const HostMessage& message) const;
     // Keeps the entry (and prints it when asked); returns its sequence number.

@@ -156,6 +156,8 @@ TEST(CommandCentreStandIn, BroadcastsReachSubscribersOnTheThreadTheyAskedFor) {
         EXPECT_EQ(m.sourceID, "ODCS");
         EXPECT_EQ(m.targetID, "K3Container_UINative");
     }
+    // Deliveries the host makes are not the module's traffic.
+    EXPECT_TRUE(h.sent("any.odcs.app.Launched").empty());
     // A type nobody asked for reaches nobody.
     EXPECT_EQ(host.commandCentre().publish("any.tsrc.app.SignedIn", "", "K3Container_BL"), 0);
 }
