@@ -91,3 +91,30 @@ TEST(ReferenceResolution, LongChainsAndManyCyclesFinish) {
 }
 
 } // namespace
+
+namespace {
+
+// Sheets made of the grammar's own characters: every parse ends, and every
+// section's merged view can be taken.
+TEST(StyleSheetRobustness, ArbitrarySheetsParseAndMerge) {
+    const std::string alphabet = "[]!$+.=;\n\n\r\t abAB0";
+    unsigned state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7fff;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        std::string sheet;
+        int length = static_cast<int>(next() % 200);
+        for (int i = 0; i < length; ++i) sheet += alphabet[next() % alphabet.size()];
+        IniStylesManager styles;
+        styles.loadStylesFromText(sheet);
+        styles.loadStylesFromText(sheet);
+        for (const char* name : {"[a", "[a]", "[A]", "[b]", "[$]", "[]"}) {
+            KeyValueMap<std::string, std::string> out;
+            styles.getMapForSection(name, out);
+        }
+    }
+}
+
+} // namespace
