@@ -15,6 +15,7 @@ PlatformSettings fromEnvironment() {
     if (const char* v = std::getenv("K3_DISK_IMAGE_TOOL")) s.diskImageToolPath = v;
     if (const char* v = std::getenv("K3_COPY_TOOL")) s.copyToolPath = v;
     if (const char* v = std::getenv("K3_CONSOLE_USER")) s.consoleUser = v;
+    if (const char* v = std::getenv("K3_MAIN_EXECUTABLE")) s.mainExecutable = v;
     return s;
 }
 } // namespace

@@ -1,7 +1,7 @@
 // One place that configures the platform stand-in. Tests move the folders into a
 // temporary root; the host reads overrides from the environment (K3_SYSTEM_ROOT,
 // K3_HOME, K3_SYSTEM_VERSION, K3_OPEN_URLS, K3_BUNDLE_PATH,
-// K3_DISK_IMAGE_TOOL, K3_COPY_TOOL, K3_CONSOLE_USER).
+// K3_DISK_IMAGE_TOOL, K3_COPY_TOOL, K3_CONSOLE_USER, K3_MAIN_EXECUTABLE).
 #pragma once
 
 #include <string>
@@ -19,6 +19,8 @@ struct PlatformSettings {
     // The user at the console: empty means the user of the process; "loginwindow"
     // means nobody is logged in; any other name is looked up in the user database.
     std::string consoleUser;
+    // The executable of the main bundle (the host application); empty: this process's.
+    std::string mainExecutable;
 };
 
 // The process-wide settings; first use reads the environment.
