@@ -10,6 +10,8 @@ std::vector<std::shared_ptr<EventMonitor>>& monitors() {
     static std::vector<std::shared_ptr<EventMonitor>> m;
     return m;
 }
+Point g_mouse;
+const Event* g_current = nullptr;
 double timestampNow() {
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
@@ -81,6 +83,16 @@ size_t EventMonitors::count(bool global) {
                                              [&](const auto& m) { return m->global == global; }));
 }
 
-void EventMonitors::removeAll() { monitors().clear(); }
+void EventMonitors::removeAll() {
+    monitors().clear();
+    g_mouse = {};
+}
+
+Point EventMonitors::mouseLocation() { return g_mouse; }
+void EventMonitors::setMouseLocation(Point p) { g_mouse = p; }
+const Event* EventMonitors::currentEvent() { return g_current; }
+
+EventMonitors::ScopedCurrentEvent::ScopedCurrentEvent(const Event& e) : m_previous(g_current) { g_current = &e; }
+EventMonitors::ScopedCurrentEvent::~ScopedCurrentEvent() { g_current = m_previous; }
 
 } // namespace k3platform

@@ -74,6 +74,23 @@ public:
     static void dispatchGlobal(const Event& event);
     static size_t count(bool global);
     static void removeAll();
+
+    // The pointer's position on screen (set by UserActions::moveMouse) and the
+    // event being dispatched now, if any.
+    static Point mouseLocation();
+    static void setMouseLocation(Point p);
+    static const Event* currentEvent();
+    // Makes the event current for a scope (injected user actions do).
+    class ScopedCurrentEvent {
+    public:
+        explicit ScopedCurrentEvent(const Event& e);
+        ~ScopedCurrentEvent();
+        ScopedCurrentEvent(const ScopedCurrentEvent&) = delete;
+        ScopedCurrentEvent& operator=(const ScopedCurrentEvent&) = delete;
+
+    private:
+        const Event* m_previous;
+    };
 };
 
 } // namespace k3platform

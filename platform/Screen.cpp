@@ -1,6 +1,7 @@
 #include "platform/Screen.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/Window.h"
 
 #include <algorithm>
 #include <mutex>
@@ -42,11 +43,19 @@ std::optional<Screen> Screen::mainScreen() {
 }
 
 void Screen::setScreens(std::vector<Screen> screens) {
+    std::vector<std::pair<Window*, double>> scales;
+    for (Window* w : Window::allWindows()) scales.emplace_back(w, w->backingScaleFactor());
     {
         std::lock_guard lock(g_mutex);
         current() = std::move(screens);
     }
     NotificationCenter::defaultCenter().post(kAppDidChangeScreenParameters);
+    // Windows that now sit on a screen of another scale hear of it.
+    for (auto [w, before] : scales) {
+        if (!isLive(w) || w->backingScaleFactor() == before) continue;
+        if (w->delegate()) w->delegate()->windowDidChangeBackingProperties(*w);
+        NotificationCenter::defaultCenter().post(kWindowDidChangeBackingProperties, w);
+    }
 }
 
 std::optional<Screen> Screen::screenFor(const Rect& rect) {

@@ -9,6 +9,7 @@
 #include "platform/OpenPanel.h"
 #include "platform/Popover.h"
 #include "platform/StatusItem.h"
+#include "platform/TableView.h"
 #include "platform/Window.h"
 
 #include <vector>
@@ -93,6 +94,7 @@ bool clickStatusItem(StatusItem& item) {
 bool pressKey(uint16_t keyCode, uint64_t modifiers, const std::string& characters) {
     Event e = Event::keyDown(keyCode, modifiers, characters);
     if (Window* key = Window::keyWindow()) e.windowNumber = key->windowNumber();
+    EventMonitors::ScopedCurrentEvent current(e);
     return EventMonitors::dispatchLocal(e).has_value();
 }
 
@@ -103,6 +105,7 @@ bool clickInWindow(Window& window, Point point) {
     Event e = Event::mouse(EventType::LeftMouseDown, point, window.windowNumber());
     const auto passed = EventMonitors::dispatchLocal(e);
     if (!passed) return false;
+    EventMonitors::ScopedCurrentEvent current(*passed);
     hit->mouseDown(*passed);
     return true;
 }
@@ -113,6 +116,7 @@ bool clickView(View& view, Point point) {
     Event e = Event::mouse(EventType::LeftMouseDown, inWindow.origin, w ? w->windowNumber() : 0);
     const auto passed = EventMonitors::dispatchLocal(e);
     if (!passed) return false;
+    EventMonitors::ScopedCurrentEvent current(*passed);
     view.mouseDown(*passed);
     return true;
 }
@@ -123,6 +127,35 @@ void mouseDownInOtherApplication(EventType type) {
         if (isLive(p) && p->behavior() == PopoverBehavior::Transient) p->performClose();
     }
 }
+
+bool doubleClickTableRow(TableView& table, int row) {
+    if (row < 0 || row >= table.numberOfRows()) return false;
+    table.selectRow(row);
+    table.setClickedRow(row);
+    const Rect r = table.rectOfRow(row);
+    Event e = Event::mouse(EventType::LeftMouseDown, table.convertRectToWindow(Rect{{r.midX(), r.midY()}, {}}).origin,
+                           table.window() ? table.window()->windowNumber() : 0, 2);
+    EventMonitors::ScopedCurrentEvent current(e);
+    table.performDoubleAction();
+    return true;
+}
+
+bool clickTableCell(TableView& table, int column, int row, Point inCell) {
+    const Rect frame = table.frameOfCell(column, row);
+    TextFieldCell* cell = table.preparedCellAtColumn(column, row);
+    if (!cell || frame.isEmpty()) return false;
+    table.selectRow(row);
+    table.setClickedRow(row);
+    cell->setHighlighted(true);
+    const Point inTable{frame.minX() + inCell.x, frame.minY() + inCell.y};
+    Event e = Event::mouse(EventType::LeftMouseDown, table.convertRectToWindow(Rect{inTable, {}}).origin,
+                           table.window() ? table.window()->windowNumber() : 0);
+    EventMonitors::ScopedCurrentEvent current(e);
+    if (cell->hitTestForEvent(e, frame, &table) & kCellHitTrackableArea) cell->trackMouse(e, frame, &table, true);
+    return true;
+}
+
+void moveMouse(Point onScreen) { EventMonitors::setMouseLocation(onScreen); }
 
 bool dragPopoverOff(Popover& popover) { return popover.detach(); }
 

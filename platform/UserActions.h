@@ -12,6 +12,7 @@ namespace k3platform {
 class Menu;
 class Popover;
 class StatusItem;
+class TableView;
 class View;
 class Window;
 
@@ -47,6 +48,13 @@ bool clickView(View& view, Point point);
 // A mouse-down in another application: the global monitors see it, and every shown
 // transient popover is asked to close.
 void mouseDownInOtherApplication(EventType type = EventType::LeftMouseDown);
+// Tables: a double click on a row selects it and runs the double action; a click in a
+// cell (at a point of the cell's frame, from its bottom left) selects the row, hit-tests
+// the prepared cell and lets it track the mouse when it has a trackable area there.
+bool doubleClickTableRow(TableView& table, int row);
+bool clickTableCell(TableView& table, int column, int row, Point inCell);
+// Moves the pointer on screen (what EventMonitors::mouseLocation reports).
+void moveMouse(Point onScreen);
 // The user drags a shown popover off into its detached window.
 bool dragPopoverOff(Popover& popover);
 // The user switches to another space: windows not marked as on all spaces leave the active space.
