@@ -51,7 +51,10 @@ Reply PreferenceStore::setValue(const HostMessage& m) {
     std::lock_guard lock(m_mutex);
     Entry& e = m_values[key];
     e.value = request.text("value");
-    e.persisted = e.persisted || isTrue(request.text("persist"));
+    // This stand-in has no keychain: a value the module wants kept encrypted is
+    // held for the session only and never written to the file in the clear.
+    e.encrypted = isTrue(request.text("encrypted"));
+    e.persisted = !e.encrypted && (e.persisted || isTrue(request.text("persist")));
     if (e.persisted && !save()) return "Failure";
     return "Success";
 }

@@ -1,6 +1,7 @@
 // The preference-store applet "K3Prefs_CoreExt": values per preference domain
 // (appID) and key, per user or global. Values set with persist go to
-// Preferences.xml in the host's data folder at once, so they survive a restart.
+// Preferences.xml in the host's data folder at once, so they survive a restart;
+// values sent with the encrypted flag stay in memory only.
 #pragma once
 
 #include "host/StandIn.h"
@@ -32,6 +33,7 @@ private:
     struct Entry {
         std::string value;
         bool persisted = false;
+        bool encrypted = false;
     };
 
     Reply getValue(const HostMessage& m);

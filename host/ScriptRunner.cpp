@@ -118,15 +118,8 @@ bool ScriptRunner::runLine(const std::string& raw) {
         if (arg.empty()) return fail("an applet ID is needed");
         m_source = arg;
     } else if (word == "@startup") {
-        HostMessage m;
-        m.targetID = Host::kModuleID;
-        m.targetVersion = Host::kModuleVersion;
-        m.targetInstanceID = m_host.instanceID();
-        m.sourceID = "Core";
-        m.message = "PreTSRCStartedUp";
-        m.xmlData = m_host.commandLineXml();
         m_mark = lastSequence();
-        m_host.deliver(m);
+        m_host.sendToModule("PreTSRCStartedUp", m_host.commandLineXml(), "Core");
     } else if (word == "@pump") {
         if (!parseNumber(arg, ms)) return fail("milliseconds expected");
         pumpUntil([] { return false; }, ms);

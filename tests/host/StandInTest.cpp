@@ -61,8 +61,17 @@ TEST(PreferenceStoreStandIn, ValuesSetWithPersistSurviveARestartOfTheHost) {
                       "<k3prefs><appID>GeneralDomain</appID><key>session</key><value>x</value>"
                       "<encrypted>false</encrypted><persist>false</persist></k3prefs>"),
                   "Success");
+        EXPECT_EQ(ask(first, kPrefs, "SetValue",
+                      "<k3prefs><appID>GeneralDomain</appID><key>token</key><value>s3cret</value>"
+                      "<encrypted>true</encrypted><persist>true</persist></k3prefs>"),
+                  "Success");
+        EXPECT_EQ(first.preferences().value("GeneralDomain", "token", false), "s3cret");
         EXPECT_EQ(ask(first, kPrefs, "Save", "<k3prefs><appID>GeneralDomain</appID></k3prefs>"), "Success");
     }
+    std::ifstream file(again.dataFolder + "/Preferences.xml");
+    const std::string onDisk((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(onDisk.find("launchAtLogin"), std::string::npos);
+    EXPECT_EQ(onDisk.find("s3cret"), std::string::npos);
     k3host::Host second(again);
     const std::string global = "<k3prefs><appID>GeneralDomain</appID><key>launchAtLogin</key><default>true</default>"
                                "<encrypted>false</encrypted><global>true</global></k3prefs>";

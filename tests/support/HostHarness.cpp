@@ -57,6 +57,8 @@ std::string HostHarness::send(const std::string& name, const std::string& xmlDat
     return reply ? *reply : "(null)";
 }
 
+std::string HostHarness::startUp() { return send("PreTSRCStartedUp", m_host->commandLineXml(), "Core"); }
+
 int HostHarness::pump() { return m_host->pump(); }
 
 bool HostHarness::pumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit) {

@@ -10,7 +10,7 @@
 //
 //     k3test::HostHarness h;                                  // built bundle, started
 //     h.answer("K3Prefs_CoreExt", "GetValue", "false");       // override a reply
-//     EXPECT_EQ(h.send("PreTSRCStartedUp", h.host().commandLineXml()), "false");
+//     EXPECT_EQ(h.startUp(), "false");                       // "PreTSRCStartedUp"
 //     h.pump();
 //     EXPECT_EQ(h.sent("TSRC.CmdCntr.registerMsg").size(), 1u);
 //
@@ -60,6 +60,10 @@ public:
     // the reply, or "(null)" when the module answered a null pointer.
     std::string send(const std::string& name, const std::string& xmlData = "",
                      const std::string& sourceID = "K3Container_BL");
+
+    // The host's start-up message: "PreTSRCStartedUp" from the core with the
+    // host's XML command line as its payload (it names the service socket).
+    std::string startUp();
 
     // Runs the main loop's due work; returns how many tasks ran.
     int pump();
