@@ -27,7 +27,7 @@ std::string envelope(const Analytics::TRKEvent& event) {
 } // namespace
 
 void ApplicationContext::sendAnalytics(Analytics::TRKEvent& event) {
-    GetInstance()->containerBL.sendMessageToBL("SendAnalyticsForRook", envelope(event), false);
+    GetInstance()->getContainerBL().sendMessageToBL("SendAnalyticsForRook", envelope(event), false);
 }
 
 void ApplicationContext::sendTSIconClickAnalytics(const std::string& state) {

@@ -1,20 +1,52 @@
 #include "core/ApplicationContext.h"
 
+#include "core/CmdCntrClient.h"
 #include "core/ExternalGateway.h"
+#include "core/FontManager.h"
 #include "core/Log.h"
 #include "core/MessageHandler.h"
+#include "core/MessageObject.h"
 #include "core/NotificationManagerClient.h"
+#include "dialogs/ErrorListDialogManager.h"
+#include "dialogs/StatusBarManager.h"
+#include "preferences/NetworkPreferences.h"
+#include "preferences/PreferenceManager.h"
 #include "preferences/UserProfileData.h"
-
-#include <mutex>
+#include "utils/BrennEvents.h"
+#include "utils/NativeThread.h"
+#include "utils/StringUtils.h"
+#include "window/UIContainerMainWindow.h"
+#include "window/UniversalSettingsMenuHandler.h"
 
 namespace {
 constexpr const char* kCategory = "ApplicationContext";
+// How long finalize waits for each of the module's threads to end.
+constexpr k3platform::Duration kThreadStopBound = k3platform::Milliseconds(5000);
 
 std::atomic<ApplicationContext*> g_instance{nullptr};
 // Only creation and destruction take it. Recursive: managers reach the dying
 // context through GetInstance while it is destroyed, as they do while it lives.
 std::recursive_mutex g_instanceLock;
+
+void joinThread(std::unique_ptr<BrennUtils::NativeThread> thread, const char* name) {
+    if (!thread) {
+        return;
+    }
+    int error = 0;
+    if (!thread->waitForFinish(&error, true, kThreadStopBound)) {
+        K3Log(kK3Warning, kCategory, "stopThreads - the %s thread did not end (error %d)", name, error);
+    }
+}
+// A record with no target applet and no source identity.
+MessageObject rawRecord(const std::string& message, const std::string& xmlData, bool isAsync,
+                        bool mainThread) {
+    MessageObject record;
+    record.message = message;
+    record.xmlData = xmlData;
+    record.isAsync = isAsync;
+    record.mainThread = mainThread;
+    return record;
+}
 } // namespace
 
 ApplicationContext* ApplicationContext::GetInstance() {
@@ -40,26 +72,191 @@ void ApplicationContext::DestroyInstance() {
 ApplicationContext::ApplicationContext() {
     K3Log(kK3Trace, kCategory, "Begin constructor...");
     externalGateway = std::make_unique<ExternalGateway>("", "");
+    mainWindow = UIContainerMainWindow::createObject();
     messageHandler = std::make_unique<MessageHandler>();
+    statusBarManager = std::make_unique<StatusBarManager>();
+    errorListDialogManager = std::make_unique<ErrorListDialogManager>();
     // The instance ID is still empty here: the gateway learns it from initialize.
     NotificationManagerClientInfo notificationInfo{"", "", externalGateway->getAppletInstanceID()};
     notificationManagerClient =
         std::make_unique<NotificationManagerClient>(externalGateway.get(), notificationInfo);
-    userProfile = new UserProfileData(this);
+    prefsManager = std::make_unique<PreferenceManager>();
+    prefsManager->init(externalGateway.get());
+    universalSettingsMenuHandler = std::make_unique<UniversalSettingsMenuHandler>();
+    fontManager = std::make_unique<FontManager>();
+    userProfile = std::make_unique<UserProfileData>(this);
+    networkPreferences = std::make_unique<NetworkPreferences>();
     K3Log(kK3Trace, kCategory, "End constructor...");
+    serviceMonitorEvent = BrennUtils::EventUtils::CreateEvnt();
 }
 
 ApplicationContext::~ApplicationContext() {
+    UIContainerMainWindow::deleteObject(mainWindow);
+    mainWindow = nullptr;
+    statusBarManager.reset();
     externalGateway.reset();
     messageHandler.reset();
-    delete userProfile;
-    userProfile = nullptr;
+    errorListDialogManager.reset();
+    fontManager.reset();
+    prefsManager.reset();
+    networkPreferences.reset();
+    universalSettingsMenuHandler.reset();
+    userProfile.reset();
     notificationManagerClient.reset();
+    pseudoProgressThread.reset();
+    odsAckThread.reset();
+    serviceMonitorThread.reset();
+    cmdCntrClient.reset();
+    clearPrefPanelMetaDataVector();
+    if (serviceMonitorEvent) {
+        BrennUtils::EventUtils::DestroyEvent(serviceMonitorEvent);
+        serviceMonitorEvent = nullptr;
+    }
+    if (odsAckEvent) {
+        BrennUtils::EventUtils::DestroyEvent(odsAckEvent);
+        odsAckEvent = nullptr;
+    }
     K3Log(kK3Trace, kCategory, "ApplicationContext: Destructed...");
 }
 
-UserProfileData* ApplicationContext::getUserProfile() { return userProfile; }
+UserProfileData* ApplicationContext::getUserProfile() { return userProfile.get(); }
 
 ExternalGateway* ApplicationContext::getExternalGateway() { return externalGateway.get(); }
 
 MessageHandler* ApplicationContext::getMessageHandler() { return messageHandler.get(); }
+
+UIContainerMainWindow* ApplicationContext::getMainWindow() { return mainWindow; }
+
+StatusBarManager* ApplicationContext::getStatusBarManager() { return statusBarManager.get(); }
+
+ErrorListDialogManager* ApplicationContext::getErrorListDialogManager() {
+    return errorListDialogManager.get();
+}
+
+PreferenceManager* ApplicationContext::getPrefsManager() { return prefsManager.get(); }
+
+FontManager* ApplicationContext::getFontManager() { return fontManager.get(); }
+
+UniversalSettingsMenuHandler* ApplicationContext::getUniversalSettingsMenuHandlerWithoutMenuRefresh() {
+    return universalSettingsMenuHandler.get();
+}
+
+std::string ApplicationContext::getCommandLineXml() const {
+    std::lock_guard lock(textLock);
+    return commandLineXml;
+}
+
+void ApplicationContext::setCommandLineXml(const std::string& xml) {
+    std::lock_guard lock(textLock);
+    commandLineXml = xml;
+}
+
+ContainerBL ApplicationContext::getContainerBL() const {
+    std::lock_guard lock(textLock);
+    return containerBL;
+}
+
+void ApplicationContext::setContainerBL(const ContainerBL& address) {
+    std::lock_guard lock(textLock);
+    containerBL = address;
+}
+
+void ApplicationContext::setContainerBLInstanceID(const std::string& instanceID) {
+    std::lock_guard lock(textLock);
+    containerBL.appletInstanceID = instanceID;
+}
+
+std::set<std::string> ApplicationContext::getHiddenPanels() const {
+    std::lock_guard lock(textLock);
+    return hiddenPanels;
+}
+
+void ApplicationContext::addHiddenPanels(const std::set<std::string>& lowerCaseNames) {
+    std::lock_guard lock(textLock);
+    hiddenPanels.insert(lowerCaseNames.begin(), lowerCaseNames.end());
+}
+
+bool ApplicationContext::isHiddenPanel(const std::string& lowerCaseName) const {
+    std::lock_guard lock(textLock);
+    return hiddenPanels.count(lowerCaseName) != 0;
+}
+
+std::string ApplicationContext::getSelfUpdateDeprecatedBannerText() const {
+    std::lock_guard lock(textLock);
+    return selfUpdateDeprecatedBannerText;
+}
+
+void ApplicationContext::setSelfUpdateDeprecatedBannerText(const std::string& text) {
+    std::lock_guard lock(textLock);
+    selfUpdateDeprecatedBannerText = text;
+}
+
+void ApplicationContext::clearPrefPanelMetaDataVector() {
+    for (auto& record : prefPanelMetaDataVector) {
+        record.reset();
+    }
+    prefPanelMetaDataVector.clear();
+}
+
+bool ApplicationContext::createAndInitializeWindow(std::string& windowPtrText) {
+    fontManager->registerProcessFonts();
+    K3Log(kK3Trace, kCategory, "CreateContainerWindow");
+    mainWindow->createMainWindow();
+    StringUtils::PtrToNativeStr(mainWindow->getMainWindowViewPtr(), windowPtrText);
+    return true;
+}
+
+std::string ApplicationContext::sendMessageToProcessExe(const std::string& message,
+                                                        const std::string& xmlData, bool isAsync,
+                                                        bool mainThread) {
+    MessageObject record = rawRecord(message, xmlData, isAsync, mainThread);
+    return externalGateway->sendMessageToProcContainer(record);
+}
+
+std::string ApplicationContext::sendSyncMessageToCore(const std::string& message,
+                                                      const std::string& xmlData, bool isAsync,
+                                                      bool mainThread) {
+    MessageObject record = rawRecord(message, xmlData, isAsync, mainThread);
+    return externalGateway->sendMessageToCore(record);
+}
+
+bool ApplicationContext::getModifiedLocString(std::string& text, const std::string& token,
+                                              const std::string& replacement) {
+    if (token.empty()) {
+        return true;
+    }
+    size_t at = text.find(token);
+    if (at == std::string::npos) {
+        return false;
+    }
+    text.replace(at, token.size(), replacement);
+    return true;
+}
+
+void ApplicationContext::stopThreads() {
+    shuttingDown = true;
+    stopPseudoProgress = true;
+    if (serviceMonitorEvent) {
+        BrennUtils::EventUtils::SetEvnt(serviceMonitorEvent);
+    }
+    joinThread(std::move(serviceMonitorThread), "service-monitor");
+
+    std::unique_ptr<BrennUtils::NativeThread> ackThread;
+    {
+        std::lock_guard lock(odsAckLock);
+        if (odsAckEvent) {
+            BrennUtils::EventUtils::SetEvnt(odsAckEvent);
+        }
+        ackThread = std::move(odsAckThread);
+    }
+    joinThread(std::move(ackThread), "acknowledgement");
+    joinThread(std::move(pseudoProgressThread), "progress");
+}
+
+bool isAppletHidden(const std::string& appletName) {
+    if (appletName.empty()) {
+        return false;
+    }
+    std::string prefix = StringUtils::ToLower(appletName.substr(0, appletName.find('_')));
+    return ApplicationContext::GetInstance()->isHiddenPanel(prefix);
+}

@@ -1,20 +1,43 @@
 // The module's one process-wide object: it owns every manager and keeps the
 // state that handlers and the module's threads share. Created by the host's
 // initialize, destroyed by finalize.
+//
+// Flags and counters are atomic. The texts that handlers and threads both
+// touch (the command line, the business-logic applet's address, the hidden
+// panels, the banner text) sit behind textLock and are read and written only
+// through their accessors, which hand out copies: the lock is never held
+// across a send.
 #pragma once
 
 #include "core/BaseContext.h"
 #include "core/ContainerBL.h"
+#include "core/PrefPanelMetaData.h"
 #include "core/TRKEvent.h"
-#include "preferences/NetworkPreferences.h"
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
+class CmdCntrClient;
+class DisplayData;
+class ErrorListDialogManager;
 class ExternalGateway;
+class FontManager;
+class LocManager;
 class MessageHandler;
+class NetworkPreferences;
 class NotificationManagerClient;
+class PreferenceManager;
+class StatusBarManager;
+class UIContainerMainWindow;
+class UniversalSettingsMenuHandler;
+namespace BrennUtils {
+class NativeThread;
+}
+typedef void* Brenn_Event_t;
 
 class ApplicationContext final : public BaseContext {
 public:
@@ -28,47 +51,166 @@ public:
     ExternalGateway* getExternalGateway() override;
     // Null once the destructor has deleted it.
     MessageHandler* getMessageHandler();
+    UIContainerMainWindow* getMainWindow();
+    StatusBarManager* getStatusBarManager();
+    ErrorListDialogManager* getErrorListDialogManager();
+    PreferenceManager* getPrefsManager();
+    FontManager* getFontManager();
+    UniversalSettingsMenuHandler* getUniversalSettingsMenuHandlerWithoutMenuRefresh();
 
     bool quitEnabled() const { return quitDisableCount.load() < 1; }
+    bool preferencesEnabled() const { return preferencesDisableCount.load() < 1; }
+
+    // The shared texts.
+    std::string getCommandLineXml() const;
+    void setCommandLineXml(const std::string& xml);
+    // A copy of the business-logic applet's address; send through the copy.
+    ContainerBL getContainerBL() const;
+    void setContainerBL(const ContainerBL& address);
+    void setContainerBLInstanceID(const std::string& instanceID);
+    std::set<std::string> getHiddenPanels() const;
+    void addHiddenPanels(const std::set<std::string>& lowerCaseNames);
+    bool isHiddenPanel(const std::string& lowerCaseName) const;
+    std::string getSelfUpdateDeprecatedBannerText() const;
+    void setSelfUpdateDeprecatedBannerText(const std::string& text);
+
+    // Deletes every preference-panel record and empties the list.
+    void clearPrefPanelMetaDataVector();
+
+    // Registers the bundle's fonts, creates the main window and writes the
+    // view that hosts the main web view as pointer text; always true.
+    bool createAndInitializeWindow(std::string& windowPtrText);
+    // Raw sends to the host's process container and to its core, with the
+    // flags as given and no source identity; "" without a reply.
+    std::string sendMessageToProcessExe(const std::string& message, const std::string& xmlData,
+                                        bool isAsync, bool mainThread);
+    std::string sendSyncMessageToCore(const std::string& message, const std::string& xmlData,
+                                      bool isAsync, bool mainThread);
+    // Replaces the first occurrence of token; true for an empty token (text
+    // unchanged), false when the token is missing.
+    static bool getModifiedLocString(std::string& text, const std::string& token,
+                                     const std::string& replacement);
 
     // Analytics through the business-logic applet; always on the one context.
     void sendAnalytics(Analytics::TRKEvent& event);
     // The status-item click with its icon-state word.
     void sendTSIconClickAnalytics(const std::string& state);
 
-    // Members in the order of the context's data model; managers that are not
-    // here yet take their places between these.
+    // Before the context is destroyed: marks the shutdown, wakes the
+    // service-monitor, acknowledgement and progress threads and waits for
+    // each (bounded). Safe to call more than once.
+    void stopThreads();
+
+    // Members in the order of the context's data model.
     std::unique_ptr<ExternalGateway> externalGateway;
-    // mainWindow
+    UIContainerMainWindow* mainWindow = nullptr;  // released with UIContainerMainWindow::deleteObject
     std::unique_ptr<MessageHandler> messageHandler;
-    // statusBarManager, errorListDialogManager
-    // locManager, prefsManager, displayData
-    // universalSettingsMenuHandler, fontManager, cefHelperCountDueToRelaunch, windowVisible,
-    // type3WindowShown
+    std::unique_ptr<StatusBarManager> statusBarManager;
+    std::unique_ptr<ErrorListDialogManager> errorListDialogManager;
+    // locManager
+    std::unique_ptr<PreferenceManager> prefsManager;
+    // displayData
+    std::unique_ptr<UniversalSettingsMenuHandler> universalSettingsMenuHandler;
+    // The context's own font registrar, apart from the exported one.
+    std::unique_ptr<FontManager> fontManager;
+    std::atomic<int> cefHelperCountDueToRelaunch{0};
+    std::atomic<bool> windowVisible{false};
+    std::atomic<bool> type3WindowShown{false};  // the separate sign-in window is open
     std::string appletDir;  // "//CommandLineArguments/appletDIR", stored by initialize
     std::string isHighDPI;  // "//CommandLineArguments/isHighDPI", stored by initialize
-    UserProfileData* userProfile = nullptr;
-    NetworkPreferences networkPreferences;  // type 0, empty strings
-    // oxmHost ... windowSizeMode, attachMode
-    int connectivityState = 1;  // the state last reported by "GoOffline"
-    // selfUpdateDeprecatedBannerState ... activeContainer
+    std::unique_ptr<UserProfileData> userProfile;
+    std::unique_ptr<NetworkPreferences> networkPreferences;
+    // The user's own asset-server settings.
+    std::string oxmHost, oxmPort, oxmDrive, oxmUseSsl, oxmDamRoot;
+    // Asset-server settings from the feature service and from the administrator.
+    std::string fxsOxmHost, fxsOxmPort, fxsOxmDrive, fxsOxmUseSsl, fxsOxmDamRoot;
+    std::string adminOxmHost, adminOxmPort, adminOxmDrive, adminOxmUseSsl, adminOxmDamRoot;
+    std::atomic<bool> alwaysUpToDateFeatureEnabled{true};
+    std::atomic<int> windowSizeMode{0};  // 1: small screen
+    std::atomic<int> attachMode{1};      // 1: attached to the menu bar ("Menu"), 0: "Window"
+    std::atomic<int> connectivityState{1};  // the state last reported by "GoOffline"
+    std::atomic<int> selfUpdateDeprecatedBannerState{0};  // 1 while the banner is due
+
+private:
+    std::string selfUpdateDeprecatedBannerText;  // behind textLock: with the OS name filled in
+
+public:
+    std::atomic<int> activeContainer{0};  // 1: a modal container, 2: a full-screen one
     // Quit is blocked while it is 1 or more.
     std::atomic<int> quitDisableCount{1};
-    // headlessMode ... idxViewShown
+    std::atomic<bool> headlessMode{false};
+    // Preferences are blocked while it is 1 or more.
+    std::atomic<int> preferencesDisableCount{0};
+    std::atomic<bool> signOutDisabled{false};
+    std::atomic<bool> mainWindowHideEnabled{true};
+    std::atomic<bool> signInComplete{false};
+    std::atomic<bool> fxsOxmEnabled{false};
+    std::atomic<bool> signedInOnce{false};
+    std::atomic<bool> fxsAutoMountEnabled{false};
+    std::atomic<bool> oxmLoginScreenShown{false};
+    std::atomic<bool> oxmUriMountRequested{false};
+    std::atomic<bool> oxmAlertShowing{false};
+    std::atomic<bool> idxViewShown{false};
     std::atomic<bool> homePanelBadgingEnabled{false};  // feature flag "homePanelBadging"
-    ContainerBL containerBL;
+
+private:
+    ContainerBL containerBL;  // behind textLock
+
+public:
+    // The bundle's values once the main window exists.
     std::string applicationVersion = "1.0.0";
     std::string displayProductVersion = "4.3.0.256";
-    // productName ... cmdCntrClient
+    std::string productName = "Tessaro";
+
+private:
+    std::string commandLineXml;  // behind textLock
+
+public:
+    std::atomic<bool> filesEnabled{false};
+    // Quit accepted; ends the service-monitor thread.
+    std::atomic<bool> shuttingDown{false};
+
+private:
+    std::set<std::string> hiddenPanels;  // behind textLock: lower-cased panel-name prefixes
+
+public:
+    std::vector<std::unique_ptr<PrefPanelMetaData>> prefPanelMetaDataVector;
+    std::atomic<bool> quitInProgress{false};
+    std::atomic<bool> quitDialogShown{false};
+    std::atomic<bool> relaunchDialogShown{false};
+    std::atomic<bool> updateAvailable{false};
+    std::atomic<bool> updateDialogShown{false};
+    // The module's threads; the context owns them and joins them in stopThreads.
+    std::unique_ptr<BrennUtils::NativeThread> serviceMonitorThread;
+    std::unique_ptr<BrennUtils::NativeThread> odsAckThread;
+    std::unique_ptr<BrennUtils::NativeThread> pseudoProgressThread;
+    std::atomic<bool> stopPseudoProgress{false};
+    std::atomic<int> pseudoProgressValue{0};
+    Brenn_Event_t serviceMonitorEvent = nullptr;  // auto-reset, wakes the service monitor
+    Brenn_Event_t odsAckEvent = nullptr;
+    // Guards odsAckThread and odsAckEvent, which are replaced as a pair.
+    std::mutex odsAckLock;
+    std::atomic<int> pingMissCount{0};
+    std::atomic<int> odsLaunchCountDueToPingMiss{0};
+    std::atomic<int> odsLaunchCountDueToAckMiss{0};
+    std::atomic<bool> pingEnabled{false};
+    // Made by the start-up workflow before the service monitor starts.
+    std::unique_ptr<CmdCntrClient> cmdCntrClient;
     std::unique_ptr<NotificationManagerClient> notificationManagerClient;
-    // stageRedirectedColour
+    std::atomic<bool> stageRedirectedColour{false};
     // Set by finalize: processMessage then answers the empty text.
     std::atomic<bool> finalizing{false};
-    // avatarFeatureEnabled
+    std::atomic<bool> avatarFeatureEnabled{true};  // feature flag "AvatarFeature"
 
 private:
     ApplicationContext();
     ~ApplicationContext();
     ApplicationContext(const ApplicationContext&) = delete;
     ApplicationContext& operator=(const ApplicationContext&) = delete;
+
+    mutable std::mutex textLock;
 };
+
+// Whether the panel applet is hidden: its name up to the first "_",
+// lower-cased, is one of the context's hidden panels. False for "".
+bool isAppletHidden(const std::string& appletName);

@@ -118,7 +118,10 @@ const char* processMessage(const MessageStruct* message, FreeReplyFn* releasePla
 int finalize() {
     K3Log(kK3Trace, kCategory, "finalize...");
     g_gateClosed.store(true);
-    ApplicationContext::GetInstance()->finalizing.store(true);
+    ApplicationContext* context = ApplicationContext::GetInstance();
+    context->finalizing.store(true);
+    // The module's threads use the context: they end before it goes.
+    context->stopThreads();
     waitForCallsUnderWay();
     ApplicationContext::DestroyInstance();
     g_gateClosed.store(false);

@@ -1,6 +1,6 @@
 // Analytics events as the analytics applet and the business-logic applet
 // receive them.
-#include "ModuleInProcess.h"
+#include "support/ModuleInProcess.h"
 
 #include "core/AnalyicsClient.h"
 #include "core/AnalyticsWorkflow.h"

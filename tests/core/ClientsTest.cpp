@@ -1,6 +1,6 @@
 // Records of the clients of the business-logic applet, the command centre and
 // the tray-notification applet, as the host receives them.
-#include "ModuleInProcess.h"
+#include "support/ModuleInProcess.h"
 
 #include "core/CmdCntrClient.h"
 #include "core/MessageObject.h"
@@ -62,7 +62,7 @@ struct ClientsTest : k3test::ModuleInProcess {
 } // namespace
 
 TEST_F(ClientsTest, BusinessLogicRecordsAreStampedWithTheModuleIdentity) {
-    ContainerBL& containerBL = ApplicationContext::GetInstance()->containerBL;
+    ContainerBL containerBL = ApplicationContext::GetInstance()->getContainerBL();
     containerBL.quit();
     containerBL.sendProxyIpCancelToBL("<cancel>x</cancel>");
     containerBL.sendProxyScrimHiddenSignalToBL();
@@ -103,7 +103,7 @@ TEST_F(ClientsTest, TabClickedPayloadIsExact) {
     };
     for (const Case& c : cases) {
         h->host().clearTrace();
-        ApplicationContext::GetInstance()->containerBL.sendMessageToBL(c.index, c.updates, c.trk);
+        ApplicationContext::GetInstance()->getContainerBL().sendMessageToBL(c.index, c.updates, c.trk);
         HostMessage m = only("TabClicked");
         EXPECT_EQ(m.xmlData, c.payload);
         EXPECT_FALSE(m.isAsync);
@@ -118,7 +118,7 @@ TEST_F(ClientsTest, CallerRecordGetsTargetAndStamp) {
     record.message = "OnUILaunch";
     record.isAsync = true;
     record.mainThread = true;
-    ApplicationContext::GetInstance()->containerBL.sendMessageToContainerBL(record);
+    ApplicationContext::GetInstance()->getContainerBL().sendMessageToContainerBL(record);
     EXPECT_EQ(record.targetID, "K3Container_BL");
     EXPECT_EQ(record.sourceID, "K3Container_UINative");
     HostMessage m = only("OnUILaunch");
@@ -129,7 +129,7 @@ TEST_F(ClientsTest, CallerRecordGetsTargetAndStamp) {
 }
 
 TEST_F(ClientsTest, CredentialRecordsAreNotForTheLog) {
-    ContainerBL& containerBL = ApplicationContext::GetInstance()->containerBL;
+    ContainerBL containerBL = ApplicationContext::GetInstance()->getContainerBL();
     containerBL.sendProxyDataToBL("ann", "s3cr<t", true);
     HostMessage proxy = only("ProxyDataBroadcast");
     EXPECT_TRUE(proxy.isAsync);

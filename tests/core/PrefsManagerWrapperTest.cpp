@@ -1,6 +1,6 @@
 // The preference-store client against the host's store, and the local
 // configuration it reads.
-#include "ModuleInProcess.h"
+#include "support/ModuleInProcess.h"
 
 #include "core/PrefsManagerWrapper.h"
 #include "utils/XMLParser.h"

@@ -8,6 +8,7 @@
 
 #include "core/ApplicationContext.h"
 #include "core/Log.h"
+#include "preferences/NetworkPreferences.h"
 #include "preferences/UserProfileData.h"
 #include "support/XmlTree.h"
 
@@ -306,7 +307,7 @@ TEST(UserProfileOwnership, TheContextOwnsOneEmptyProfile) {
     EXPECT_EQ(p->Email, "");
     EXPECT_EQ(p->Expires_In, 0);
     EXPECT_FALSE(p->foundToken);
-    EXPECT_EQ(context->networkPreferences.proxyType, NetworkPreferences::PreferenceType::Server);
+    EXPECT_EQ(context->networkPreferences->proxyType, NetworkPreferences::PreferenceType::Server);
     ApplicationContext::DestroyInstance();
 }
 

@@ -1,0 +1,27 @@
+// One entry of the settings menu. An entry owns its submenu's entries.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class SettingMenuItem {
+public:
+    SettingMenuItem() = default;
+    ~SettingMenuItem() {
+        for (SettingMenuItem* child : children) {
+            delete child;
+        }
+    }
+    SettingMenuItem(const SettingMenuItem&) = delete;
+    SettingMenuItem& operator=(const SettingMenuItem&) = delete;
+
+    std::string identifier;   // decimal, unique within one build; the menu item's tag
+    std::string displayName;  // the title, or the separator mark
+    std::string sourceId;
+    std::string context;      // the entry's whole "context" element as XML text
+    std::string appletId;     // the applet that contributed the entry and receives its click
+    std::string appletVersion;
+    std::string appletInstanceId;
+    bool enabled = true;
+    std::vector<SettingMenuItem*> children;  // the submenu, in document order, owned
+};
