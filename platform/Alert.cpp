@@ -5,8 +5,8 @@
 namespace k3platform {
 namespace {
 std::vector<Alert*>& runningAlerts() {
-    static std::vector<Alert*> v;
-    return v;
+    static auto* v = new std::vector<Alert*>;  // outlives objects destroyed during static destruction
+    return *v;
 }
 } // namespace
 

@@ -5,8 +5,8 @@
 namespace k3platform {
 namespace {
 std::vector<Menu*>& openList() {
-    static std::vector<Menu*> v;
-    return v;
+    static auto* v = new std::vector<Menu*>;  // outlives objects destroyed during static destruction
+    return *v;
 }
 } // namespace
 

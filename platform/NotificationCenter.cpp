@@ -2,14 +2,15 @@
 
 namespace k3platform {
 
+// Both centres outlive observers that unregister during static destruction.
 NotificationCenter& NotificationCenter::defaultCenter() {
-    static NotificationCenter c;
-    return c;
+    static auto* c = new NotificationCenter;
+    return *c;
 }
 
 NotificationCenter& NotificationCenter::workspaceCenter() {
-    static NotificationCenter c;
-    return c;
+    static auto* c = new NotificationCenter;
+    return *c;
 }
 
 NotificationCenter::Token NotificationCenter::addObserver(const std::string& name, const void* sender,

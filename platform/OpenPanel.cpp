@@ -7,8 +7,8 @@
 namespace k3platform {
 namespace {
 std::vector<OpenPanel*>& showingList() {
-    static std::vector<OpenPanel*> v;
-    return v;
+    static auto* v = new std::vector<OpenPanel*>;  // outlives objects destroyed during static destruction
+    return *v;
 }
 void forget(OpenPanel* p) {
     auto& v = showingList();

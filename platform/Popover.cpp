@@ -5,8 +5,8 @@
 namespace k3platform {
 namespace {
 std::vector<Popover*>& shown() {
-    static std::vector<Popover*> v;
-    return v;
+    static auto* v = new std::vector<Popover*>;  // outlives objects destroyed during static destruction
+    return *v;
 }
 void forget(Popover* p) {
     auto& v = shown();

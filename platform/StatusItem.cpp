@@ -7,8 +7,8 @@
 namespace k3platform {
 
 StatusBar& StatusBar::system() {
-    static StatusBar bar;
-    return bar;
+    static auto* bar = new StatusBar;  // outlives items destroyed during static destruction
+    return *bar;
 }
 
 std::shared_ptr<StatusItem> StatusBar::statusItemWithLength(double length) {
