@@ -226,9 +226,8 @@ bool DeleteDirectoryAtPath(const std::string& path, std::vector<std::string>&, b
                            bool logSuccess) {
     if (path.empty()) return false;
     std::error_code error;
-    if (!recursive && fs::is_directory(fs::symlink_status(path, error)) &&
-        !fs::is_empty(path, error) && !error)
-        return false;
+    // Listing follows a link to a folder, as the folder listing does.
+    if (!recursive && fs::is_directory(path, error) && !fs::is_empty(path, error) && !error) return false;
     if (nothingAt(path)) {
         error = std::make_error_code(std::errc::no_such_file_or_directory);
     } else {

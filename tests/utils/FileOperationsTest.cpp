@@ -109,7 +109,9 @@ TEST_F(FileOperationsTest, DeletingFilesAndFolders) {
     // A link is removed, never followed.
     writeFile(T + "/kept/inside.txt", "k");
     std::filesystem::create_directory_symlink(T + "/kept", T + "/link");
+    EXPECT_FALSE(DeleteDirectoryAtPath(T + "/link", unused, false)) << "the link's folder is not empty";
     EXPECT_TRUE(DeleteDirectoryAtPath(T + "/link", unused, true));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(T + "/link")));
     EXPECT_TRUE(std::filesystem::exists(T + "/kept/inside.txt"));
 
     EXPECT_TRUE(DeleteFileAtPath(T + "/nothing"));
