@@ -1,6 +1,8 @@
 #include "host/Host.h"
 
+#include "host/CoreStandIn.h"
 #include "host/HostXml.h"
+#include "host/HtmlViewFramework.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
 
@@ -329,6 +331,10 @@ Reply Host::dispatch(const HostMessage& message) {
     }
     return s->receive(message);
 }
+
+CoreStandIn& Host::core() { return dynamic_cast<CoreStandIn&>(standIn("Core")); }
+
+HtmlViewFramework& Host::htmlViews() { return dynamic_cast<HtmlViewFramework&>(standIn("PYX_UIX")); }
 
 StandIn* Host::findStandIn(const std::string& targetType, const std::string& targetID) const {
     std::lock_guard lock(m_mutex);

@@ -28,6 +28,9 @@
 
 namespace k3host {
 
+class CoreStandIn;
+class HtmlViewFramework;
+
 struct HostOptions {
     // The module: a library or a bundle folder; empty for the built bundle.
     std::string modulePath;
@@ -103,6 +106,9 @@ public:
     CommandCentre& commandCentre() { return *m_commandCentre; }
     TrayNotifications& trayNotifications() { return *m_tray; }
     ServiceHub& services() { return m_hub; }
+    // The core with its fixture files, and the HTML view framework "PYX_UIX".
+    CoreStandIn& core();
+    HtmlViewFramework& htmlViews();
 
     // Puts links to the built service stand-ins where the module looks for the
     // service: <folder>/ODS/Orbel Desktop Service.app/Contents/MacOS/.
