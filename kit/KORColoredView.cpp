@@ -19,7 +19,7 @@ std::shared_ptr<KORColoredView> KORColoredView::fromNib(Rect frame) {
 
 void KORColoredView::drawRect(GraphicsContext& ctx, const Rect& dirty) {
     View::drawRect(ctx, dirty);
-    if (backgroundColor) ctx.setColor(*backgroundColor);
+    if (backgroundColor) ctx.setFillColor(*backgroundColor);
     if (isRoundedRectBackground) {
         ctx.setCompositingOperation(kCompositeSourceOver);
         ctx.fillPath(BezierPath::withRoundedRect(bounds(), xRadius, yRadius));

@@ -22,6 +22,12 @@ State& state() {
 
 int ModalSessions::run(ModalKind kind, Object* subject, Window* window, std::string description, int defaultCode) {
     auto& s = state();
+    RunLoop& loop = RunLoop::main();
+    if (loop.isBound() && !loop.isLoopThread()) {
+        // Sessions serve the main thread's queue; from any other thread they would run its work there.
+        reportFailure(description + " was run off the main thread");
+        return kModalResponseAbort;
+    }
     ModalSession session;
     session.id = s.nextId++;
     session.kind = kind;
@@ -31,7 +37,6 @@ int ModalSessions::run(ModalKind kind, Object* subject, Window* window, std::str
     session.defaultCode = defaultCode;
     s.stack.push_back(&session);
 
-    RunLoop& loop = RunLoop::main();
     while (!session.stopped) {
         if (loop.runPending() > 0) continue;
         if (session.stopped) break;

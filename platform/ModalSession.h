@@ -61,7 +61,8 @@ public:
 
 class ModalSessions {
 public:
-    // Runs a session until it is stopped; returns its code. Main thread only.
+    // Runs a session until it is stopped; returns its code. Main thread only: called on
+    // another thread while the main loop is bound, it fails at once with kModalResponseAbort.
     static int run(ModalKind kind, Object* subject, Window* window, std::string description, int defaultCode);
     // Ends the innermost session; false when none runs.
     static bool stop(int code);

@@ -7,6 +7,7 @@
 #include "support/WindowSystemFixture.h"
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace k3platform;
@@ -153,4 +154,16 @@ TEST_F(ModalSessionTest, ModalWindowTakesTypedTextAndButtonPresses) {
     EXPECT_EQ(password->stringValue(), "s3cret");
     EXPECT_EQ(dump.find("s3cret"), std::string::npos) << "a secure field never shows its text";
     for (const auto& line : script->log()) EXPECT_EQ(line.find("s3cret"), std::string::npos);
+}
+
+TEST_F(ModalSessionTest, SessionOffTheMainThreadFailsAtOnce) {
+    std::vector<std::string> failures;
+    ModalSessions::setFailureHandler([&](const std::string& what) { failures.push_back(what); });
+    auto alert = makeAlert("Elsewhere", {"OK"});
+    int code = 0;
+    std::thread worker([&] { code = alert->runModal(); });
+    worker.join();
+    EXPECT_EQ(code, kModalResponseAbort);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("off the main thread"), std::string::npos);
 }
