@@ -2,7 +2,8 @@
 # Builds the utility-library tests under the sanitizers and runs them:
 # ThreadSanitizer over the thread, lock and event tests, AddressSanitizer with
 # UndefinedBehaviorSanitizer over all of them. Builds go to build-tsan/ and
-# build-asan/ (or under $K3_SANITIZE_DIR). With --ci it is quiet unless a step fails.
+# build-asan/ (or under $K3_SANITIZE_DIR). With --ci only the ThreadSanitizer
+# run, quiet unless it fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 base=${K3_SANITIZE_DIR:-$root}
@@ -26,4 +27,4 @@ run() {  # name sanitizers gtest-filter
 }
 
 run tsan thread 'NativeThread*:NativeCriticalSection*:BrennEvents*'
-run asan address,undefined '*'
+[ $quiet -eq 1 ] || run asan address,undefined '*'

@@ -172,6 +172,7 @@ TEST(FilePathText, AppendParentNameAndSeparators) {
     struct Append { const char* path; const char* component; bool ok; const char* result; };
     for (const Append& c : {Append{"a", "b", true, "a/b"}, Append{"a/", "/b", true, "a/b"},
                             Append{"a", "///", true, "a/"}, Append{"a//", "b", true, "a//b"},
+                            Append{"/", "b", true, "/b"},
                             Append{"", "b", false, ""}, Append{"a", "", false, "a"}}) {
         std::string path = c.path;
         EXPECT_EQ(AppendPath(path, c.component), c.ok) << c.path << " + " << c.component;
@@ -258,6 +259,7 @@ TEST(FileTests, ExistenceEmptinessSizeAndAncestors) {
     EXPECT_EQ(GetExistentParentDirectory(T + "/x/y/z"), T);
     EXPECT_EQ(GetExistentParentDirectory("no-such-rel/dir"), ".");
     EXPECT_EQ(GetExistentParentDirectory(""), "");
+    EXPECT_EQ(GetExistentParentDirectory("/"), "/");
 }
 
 TEST(FileTests, MountPointVolumeAndNetwork) {
