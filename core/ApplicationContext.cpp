@@ -1,8 +1,10 @@
 #include "core/ApplicationContext.h"
 
 #include "core/CmdCntrClient.h"
+#include "core/DisplayData.h"
 #include "core/ExternalGateway.h"
 #include "core/FontManager.h"
+#include "core/LocManager.h"
 #include "core/Log.h"
 #include "core/MessageHandler.h"
 #include "core/MessageObject.h"
@@ -80,6 +82,8 @@ ApplicationContext::ApplicationContext() {
     NotificationManagerClientInfo notificationInfo{"", "", externalGateway->getAppletInstanceID()};
     notificationManagerClient =
         std::make_unique<NotificationManagerClient>(externalGateway.get(), notificationInfo);
+    locManager = std::make_unique<LocManager>();
+    displayData = std::make_unique<DisplayData>();
     prefsManager = std::make_unique<PreferenceManager>();
     prefsManager->init(externalGateway.get());
     universalSettingsMenuHandler = std::make_unique<UniversalSettingsMenuHandler>();
@@ -98,6 +102,8 @@ ApplicationContext::~ApplicationContext() {
     messageHandler.reset();
     errorListDialogManager.reset();
     fontManager.reset();
+    locManager.reset();
+    displayData.reset();
     prefsManager.reset();
     networkPreferences.reset();
     universalSettingsMenuHandler.reset();
@@ -124,6 +130,13 @@ UserProfileData* ApplicationContext::getUserProfile() { return userProfile.get()
 ExternalGateway* ApplicationContext::getExternalGateway() { return externalGateway.get(); }
 
 MessageHandler* ApplicationContext::getMessageHandler() { return messageHandler.get(); }
+
+LocManager* ApplicationContext::getLocManager() { return locManager.get(); }
+
+DisplayData* ApplicationContext::getDisplayData() {
+    if (displayData) displayData->setDisplayData();
+    return displayData.get();
+}
 
 UIContainerMainWindow* ApplicationContext::getMainWindow() { return mainWindow; }
 

@@ -51,6 +51,9 @@ public:
     ExternalGateway* getExternalGateway() override;
     // Null once the destructor has deleted it.
     MessageHandler* getMessageHandler();
+    LocManager* getLocManager();
+    // Fetches the display strings on the first call.
+    DisplayData* getDisplayData();
     UIContainerMainWindow* getMainWindow();
     StatusBarManager* getStatusBarManager();
     ErrorListDialogManager* getErrorListDialogManager();
@@ -107,9 +110,9 @@ public:
     std::unique_ptr<MessageHandler> messageHandler;
     std::unique_ptr<StatusBarManager> statusBarManager;
     std::unique_ptr<ErrorListDialogManager> errorListDialogManager;
-    // locManager
+    std::unique_ptr<LocManager> locManager;
     std::unique_ptr<PreferenceManager> prefsManager;
-    // displayData
+    std::unique_ptr<DisplayData> displayData;
     std::unique_ptr<UniversalSettingsMenuHandler> universalSettingsMenuHandler;
     // The context's own font registrar, apart from the exported one.
     std::unique_ptr<FontManager> fontManager;

@@ -8,3 +8,10 @@ class MessageObject;
 
 // Analytics.
 std::string handleSendRepairAnalytics(const MessageObject& message);
+
+// Localisation and property queries.
+std::string handleGoOffline(const MessageObject& message);
+std::string handleGetLocalizedString(const MessageObject& message);
+std::string handleGetPropertyValue(const MessageObject& message);
+std::string handleGetOSLocale(const MessageObject& message);
+std::string handleGetApplicationVersion(const MessageObject& message);

@@ -18,11 +18,11 @@ struct Entry {
 // of its workflow. A line stays commented out until its handler exists.
 const Entry kHandlerTable[] = {
     // Localisation and property queries
-    // {"GoOffline", handleGoOffline},
-    // {"GetLocalizedString", handleGetLocalizedString},
-    // {"GetPropertyValue", handleGetPropertyValue},
-    // {"GetOSLocale", handleGetOSLocale},
-    // {"GetApplicationVersion", handleGetApplicationVersion},
+    {"GoOffline", handleGoOffline},
+    {"GetLocalizedString", handleGetLocalizedString},
+    {"GetPropertyValue", handleGetPropertyValue},
+    {"GetOSLocale", handleGetOSLocale},
+    {"GetApplicationVersion", handleGetApplicationVersion},
     // Desktop-service supervisor
     // {"SUUpdateSelected", handleSUUpdateSelected},
     // {"SUUpdateCanceled", handleSUUpdateCanceled},

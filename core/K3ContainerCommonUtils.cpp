@@ -1,0 +1,70 @@
+#include "core/K3ContainerCommonUtils.h"
+
+#include "core/ApplicationContext.h"
+#include "core/ExternalGateway.h"
+#include "core/MessageObject.h"
+#include "utils/FileUtils.h"
+#include "utils/XMLParser.h"
+
+namespace {
+
+const char* kDictionary = "TSR/resource/Dictionary";
+
+std::string hostParentFolder() {
+    std::string path;
+    BrennUtils::FileUtils::GetDirectoryPath(BrennUtils::FileUtils::kBundleParentDir, path, nullptr);
+    BrennUtils::FileUtils::GetParentDirectory(path);
+    return path;
+}
+
+std::string withDictionary(std::string folder) {
+    BrennUtils::FileUtils::AppendPath(folder, kDictionary, nullptr);
+    return folder;
+}
+
+} // namespace
+
+namespace K3ContainerCommonUtils {
+
+std::string getDictionaryPathForTexts() { return withDictionary(hostParentFolder()); }
+
+std::string getDictionaryPathForLocale() {
+    std::string folder = hostParentFolder();
+    std::string common;
+    if (BrennUtils::FileUtils::GetDirectoryPath(BrennUtils::FileUtils::kDesktopCommonDir, common,
+                                                nullptr) &&
+        folder == common) {
+        folder.clear();
+        BrennUtils::FileUtils::GetDirectoryPath(BrennUtils::FileUtils::kProductUtilitiesDir, folder,
+                                                nullptr);
+    }
+    return withDictionary(folder);
+}
+
+bool getLocale(std::string& locale) {
+    ExternalGateway* gateway = ApplicationContext::GetInstance()->getExternalGateway();
+    BrennUtils::XMLParser parser;
+    std::string payload;
+    ODNode root = nullptr;
+    if (parser.initWithXMLString("<localize/>") && parser.getRootNode(root)) {
+        parser.addChildToNode("appletID", gateway->getAppletID(), root);
+        parser.addChildToNode("appletVersion", gateway->getAppletVersion(), root);
+        parser.addChildToNode("path", getDictionaryPathForLocale(), root);
+        parser.getXMLString(payload);
+    }
+    MessageObject record;
+    record.targetID = "LocManager_CoreExt";
+    record.targetVersion = "1.0";
+    record.message = "GetLocaleForApplet";
+    record.xmlData = payload;
+    locale = gateway->sendSyncMessageToApplet(record);
+    // "<undefined/>" is the host's word for no answer; caching it would pin a
+    // locale that no view can use.
+    if (locale.empty() || locale == "<undefined/>") {
+        locale = "en_US";
+        return false;
+    }
+    return true;
+}
+
+} // namespace K3ContainerCommonUtils

@@ -1,0 +1,23 @@
+// Client of the host's localisation applet ("LocManager_CoreExt"): the text of
+// a localisation key, the texts of many keys into a cache, the module's locale.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+class LocManager {
+public:
+    LocManager() = default;
+
+    // Asks the applet the first time only; never empty afterwards.
+    std::string getLocale();
+    // The cached text, else one request; empty when the applet has none.
+    std::string getLocalizedData(const std::string& key);
+    // One request for all keys; their texts go into the cache. Always true.
+    bool getAllLocalizedStrings(const std::vector<std::string>& keys);
+
+private:
+    std::string locale;
+    std::map<std::string, std::string> stringCache;
+};
