@@ -1,6 +1,6 @@
 // Localised texts, the display strings, the locale and the property queries,
 // against the host's localisation applet.
-#include "ModuleInProcess.h"
+#include "support/ModuleInProcess.h"
 
 #include "core/DisplayData.h"
 #include "core/LocManager.h"
