@@ -157,7 +157,7 @@ private:
     std::string m_error;
     ModuleLoader m_module;
     bool m_resourcesApplied = false;
-    bool m_initialized = false;
+    std::atomic<bool> m_initialized{false};  // read by module and service threads
     InitializationStructure m_callbacks{};
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 
