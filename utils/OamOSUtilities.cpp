@@ -3,10 +3,10 @@
 #include "platform/AppLauncher.h"
 #include "platform/Clock.h"
 #include "platform/DiskImage.h"
+#include "platform/Folders.h"
 #include "platform/Process.h"
 #include "platform/PropertyList.h"
 #include "platform/RunLoop.h"
-#include "platform/Settings.h"
 #include "platform/Users.h"
 #include "utils/DiskImageInfo.h"
 #include "utils/StringUtils.h"
@@ -52,16 +52,10 @@ bool removeItem(const std::string& path) {
     return !error;
 }
 
-std::string join(const std::string& folder, const std::string& leaf) {
-    if (!folder.empty() && folder.back() == '/') return folder + leaf;
-    return folder + "/" + leaf;
-}
-
 // The utilities folder of the all-users domain, created when missing.
 std::string localUtilitiesFolder() {
-    const std::string folder = join(k3platform::settings().systemRoot, "opt/utilities");
-    std::error_code error;
-    fs::create_directories(folder, error);
+    std::string folder;
+    k3platform::findFolder(k3platform::FolderDomain::AllUsers, k3platform::FolderType::Utilities, folder);
     return folder;
 }
 
@@ -176,7 +170,7 @@ bool utilIsCreatableWritablePath(const char* path, std::string& existing) {
     if (!path || !*path) return false;
     std::string candidate = path;
     if (candidate[0] == '~' && (candidate.size() == 1 || candidate[1] == '/'))
-        candidate = k3platform::settings().homeFolder + candidate.substr(1);
+        candidate = k3platform::homeFolder() + candidate.substr(1);
     // Up through the parents by dropping the last component ("q/r", "q", "").
     while (!existsAt(candidate)) {
         while (candidate.size() > 1 && candidate.back() == '/') candidate.pop_back();
@@ -205,7 +199,7 @@ bool utilGetTsrcACFPath(std::string& out) {
 }
 
 bool util_getUserFolderPath(std::string& out) {
-    out = k3platform::settings().homeFolder;
+    out = k3platform::homeFolder();
     return true;
 }
 
@@ -214,25 +208,22 @@ bool utilGetUserFolderPath(std::string& out) {
     // process never takes on another user's ID for the look-up.
     k3platform::UserRecord console;
     if (k3platform::consoleUser(console) && console.uid != ::geteuid()) {
-        out = console.home;
+        out = k3platform::homeFolderOf(console);
         return true;
     }
-    out = k3platform::settings().homeFolder;
+    out = k3platform::homeFolder();
     return true;
 }
 
 bool utilGetUserFolderPathNew(std::string& out) {
     k3platform::UserRecord console;
     if (!k3platform::consoleUser(console)) return false;
-    out = console.home;
+    out = k3platform::homeFolderOf(console);
     return true;
 }
 
 bool utilGetSelfPath(std::string& out) {
-    // The main bundle of a bare executable is the folder that holds it.
-    std::string executable;
-    if (!k3platform::processExecutablePath(::getpid(), executable)) return false;
-    std::string bundle = fs::path(executable).parent_path().string();
+    std::string bundle = k3platform::mainBundlePath();
     if (bundle.empty()) return false;
     if (bundle.size() > 4 && bundle.compare(bundle.size() - 4, 4, ".app") == 0)
         bundle = fs::path(bundle).parent_path().string();

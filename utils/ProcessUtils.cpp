@@ -7,6 +7,7 @@
 #include "platform/Users.h"
 #include "platform/Workspace.h"
 #include "utils/BrennLog.h"
+#include "utils/FileUtils.h"
 #include "utils/StringUtils.h"
 
 #include <signal.h>
@@ -28,9 +29,11 @@ constexpr const char* kTrackingQuery = "mv=product&mv2=tsrc";
 
 IUtilsLogger* asLogger(void* logger) { return static_cast<IUtilsLogger*>(logger); }
 
+// A fresh name per process: a path without "/" is its own file name.
 std::string fileNameOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string name = path;
+    FileUtils::GetFileNameFromPath(path, name);
+    return name;
 }
 
 bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
