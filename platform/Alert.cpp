@@ -4,6 +4,26 @@
 
 namespace k3platform {
 namespace {
+const char* styleName(AlertStyle s) {
+    switch (s) {
+    case AlertStyle::Warning: return "warning";
+    case AlertStyle::Informational: return "informational";
+    case AlertStyle::Critical: return "critical";
+    }
+    return "?";
+}
+
+// The alert's panel shows the alert's style in the screen dump.
+class AlertPanel : public Panel {
+public:
+    explicit AlertPanel(const Alert& alert)
+        : Panel(makeRect(0, 0, Alert::kContentWidth, 120), kWindowStyleTitled, "NSAlertPanel"), m_alert(alert) {}
+    std::string dumpAttributes() const override { return std::string("style=") + styleName(m_alert.alertStyle()); }
+
+private:
+    const Alert& m_alert;
+};
+
 std::vector<Alert*>& runningAlerts() {
     static auto* v = new std::vector<Alert*>;  // outlives objects destroyed during static destruction
     return *v;
@@ -35,7 +55,7 @@ Button* Alert::addButtonWithTitle(const std::string& title) {
 
 Window& Alert::window() {
     if (!m_window) {
-        m_window = std::make_unique<Panel>(makeRect(0, 0, kContentWidth, 120), kWindowStyleTitled, "NSAlertPanel");
+        m_window = std::make_unique<AlertPanel>(*this);
         m_window->setLevel(kModalPanelWindowLevel);
     }
     return *m_window;

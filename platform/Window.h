@@ -98,7 +98,7 @@ public:
     // Content.
     const std::shared_ptr<View>& contentView() const { return m_contentView; }
     void setContentView(std::shared_ptr<View> view);
-    View* firstResponder() const { return m_firstResponder; }
+    View* firstResponder() const { return isLive(m_firstResponder) ? m_firstResponder : nullptr; }
     // Null, or a view in this window; anything else is refused.
     bool makeFirstResponder(View* view);
 

@@ -69,12 +69,14 @@ TEST_F(ModalSessionTest, NestedAlertIsAnsweredFirstAndEachGetsItsOwnCode) {
 
 TEST_F(ModalSessionTest, ScreenDumpShowsTheAlertsTextsAndButtons) {
     auto alert = makeAlert("Sign out?", {"Sign Out", "Cancel"});
+    alert->setAlertStyle(AlertStyle::Critical);
     std::string dump;
     auto script = std::make_shared<ModalScript>();
     script->then([&] { dump = dumpScreen(); }, "look").pressButton(1);
     ScopedModalResponder responder(script);
     alert->runModal();
     EXPECT_NE(dump.find("NSAlertPanel"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("style=critical"), std::string::npos) << dump;
     EXPECT_NE(dump.find("text=\"Sign out?\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("text=\"details of Sign out?\""), std::string::npos);
     EXPECT_NE(dump.find("NSButton"), std::string::npos);
