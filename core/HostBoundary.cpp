@@ -120,9 +120,11 @@ int finalize() {
     g_gateClosed.store(true);
     ApplicationContext* context = ApplicationContext::GetInstance();
     context->finalizing.store(true);
-    // The module's threads use the context: they end before it goes.
+    // The module's threads use the context: they end before it goes. A call
+    // still under way may start one more, so once more after the calls end.
     context->stopThreads();
     waitForCallsUnderWay();
+    context->stopThreads();
     ApplicationContext::DestroyInstance();
     g_gateClosed.store(false);
     return 0;
