@@ -3,8 +3,8 @@
 #include "host/CoreStandIn.h"
 #include "host/HostXml.h"
 #include "host/HtmlViewFramework.h"
+#include "platform/Folders.h"
 #include "platform/RunLoop.h"
-#include "platform/Settings.h"
 
 #include <uuid/uuid.h>
 
@@ -388,10 +388,14 @@ std::string Host::brokerExecutable() {
 }
 
 std::string Host::desktopCommonFolder() {
-    return (fs::path(k3platform::settings().systemRoot) / "usr/local/share/Orbel/Orbel Desktop Common").string();
+    std::string support;
+    if (!k3platform::findFolder(k3platform::FolderDomain::AllUsers, k3platform::FolderType::ApplicationSupport, support))
+        return "";
+    return support + "/Orbel/Orbel Desktop Common";
 }
 
 bool Host::installService(const std::string& folder) {
+    if (folder.empty()) return false;
     std::error_code ec;
     const fs::path macos = fs::path(folder) / "ODS" / "Orbel Desktop Service.app" / "Contents" / "MacOS";
     fs::create_directories(macos, ec);

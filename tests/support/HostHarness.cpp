@@ -25,10 +25,11 @@ HostHarness::HostHarness(HarnessOptions options) {
     std::string pattern = (fs::temp_directory_path() / "k3test-XXXXXX").string();
     if (char* made = ::mkdtemp(pattern.data())) m_temp = made;
     std::error_code ec;
-    for (const char* sub : {"root", "home", "host"}) fs::create_directories(path(sub), ec);
+    for (const char* sub : {"root", "home", "host", "app"}) fs::create_directories(path(sub), ec);
     auto& s = k3platform::settings();
     s.systemRoot = path("root");
     s.homeFolder = path("home");
+    s.mainExecutable = path("app/k3host");
     k3platform::RunLoop::main().clear();
     k3platform::RunLoop::main().bindToCurrentThread();
 

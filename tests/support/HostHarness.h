@@ -5,6 +5,9 @@
 //     <tempDir>/root   the platform's system root   (k3platform::settings().systemRoot)
 //     <tempDir>/home   the platform's home folder   (k3platform::settings().homeFolder)
 //     <tempDir>/host   the host's data folder (preferences, string tables, service socket)
+//     <tempDir>/app    holds the host application's executable as the module sees it
+//                      (k3platform::settings().mainExecutable), so the folders the
+//                      module derives from it lie in <tempDir> too
 // The test's thread becomes the main thread: records the module sends
 // asynchronously wait in the main loop until pump() or pumpUntil().
 //
