@@ -98,6 +98,9 @@ public:
     void sendAnalytics(Analytics::TRKEvent& event);
     // The status-item click with its icon-state word.
     void sendTSIconClickAnalytics(const std::string& state);
+    // Counts an end of the embedded browser's helper process: false for the
+    // first ten, then each time the failure is reported and the quit confirmed.
+    bool handleCEFHelperTerminateSignal();
 
     // Before the context is destroyed: marks the shutdown, wakes the
     // service-monitor, acknowledgement and progress threads and waits for
