@@ -18,6 +18,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 const char* kUsage =
@@ -150,7 +152,9 @@ int main(int argc, char** argv) {
     bool ok;
     if (interactive) {
         k3platform::ModalSessions::setResponder(std::make_shared<k3host::StdinModalResponder>(runner, std::cin, stdout));
-        ok = runner.run(std::cin, true, true);
+        // A person types: a mistyped line is reported and the session goes on.
+        runner.run(std::cin, isatty(STDIN_FILENO) != 0, true);
+        ok = true;
     } else if (!script.empty()) {
         ok = runner.run(scriptFile, false, false);
     } else {
