@@ -93,6 +93,12 @@ public:
     // unchanged), false when the token is missing.
     static bool getModifiedLocString(std::string& text, const std::string& token,
                                      const std::string& replacement);
+    // The self-update-deprecation banner from the feature service's details;
+    // always true.
+    bool handleSelfUpdateDeprecatedBanner(const std::string& detailsXml);
+    // The feature flags that the business-logic applet forwards; false only
+    // when the XML does not parse.
+    bool parseUserContextData(const std::string& featureXml);
 
     // Analytics through the business-logic applet; always on the one context.
     void sendAnalytics(Analytics::TRKEvent& event);
