@@ -41,6 +41,9 @@ const char* ScriptRunner::defaultScript() {
            "@pump 200\n"
            "@from K3Container_BL\n"
            "PeriodicRefresh\n"
+           "GetOSLocale\n"
+           "GetLocalizedString <localize><key>$$$/TSRC/Quit=Quit</key></localize>\n"
+           "GetApplicationVersion\n"
            "@ping\n"
            "@screen\n";
 }
