@@ -1,14 +1,16 @@
-// The module's only exported symbols: six C entry points and three globals.
+// The module's only exported symbols: six C entry points and four globals.
 // Each entry point hands over to the boundary code in the module's library.
 #include "core/FontManager.h"
 #include "core/HostBoundary.h"
 #include "core/Log.h"
+#include "dialogs/K3UnifiedAlertController.h"
 
 extern "C" {
 
 K3_EXPORT LogMessageFn kLogMessageFnPtr = nullptr;
 K3_EXPORT const char* kModuleName = "k3containerUI";
 K3_EXPORT FontManager* fontManager = nullptr;
+K3_EXPORT bool showingModelAlert = false;
 
 K3_EXPORT int initialize(const char* commandLineXml, InitializationStructure* callbacks) {
     return HostBoundary::initialize(commandLineXml, callbacks);

@@ -104,7 +104,7 @@ const Entry kHandlerTable[] = {
     // Dialogs, notifications, styles and UI kit (dialogs/)
     // {"ShowAlert", handleShowAlert},
     // {"ShowContinueOfflineBar", handleShowContinueOfflineBar},
-    // {"ShowAlertWithList", handleShowAlertWithList},
+    {"ShowAlertWithList", handleShowAlertWithList},
     // {"ShowTrayNotification", handleShowTrayNotification},
     // {"SendToNotificationCenter", handleSendToNotificationCenter},
     // {"RemoveFromNotificationCenter", handleRemoveFromNotificationCenter},

@@ -5,3 +5,5 @@
 #include <string>
 
 class MessageObject;
+
+std::string handleShowAlertWithList(const MessageObject& message);

@@ -29,6 +29,15 @@ public:
     void hideMainWindow() override;
     std::string showFileOpenDialog() override;
 
+    // Alerts (UIMacContainerMainWindowAlerts.cpp): a modal alert with a link runs
+    // in an error-list window of its own, any other in a native alert; the
+    // pressed button goes to the alert queue. The list alert is the shared,
+    // floating error-list window.
+    void showModalAlert(AlertWithListData& alert) override;
+    void hideModalAlert() override;
+    void showListAlert(AlertWithListData& alert) override;
+    void hideListAlert() override;
+
     NotificationIconData::NotificationIconType currentNotificationIcon() override;
 
     void createSidebarIcon() override;
