@@ -400,10 +400,10 @@ bool Host::installService(const std::string& folder) {
     const fs::path macos = fs::path(folder) / "ODS" / "Orbel Desktop Service.app" / "Contents" / "MacOS";
     fs::create_directories(macos, ec);
     if (ec) return false;
+    // Copies, not links: a running service's executable (/proc/PID/exe) then lies
+    // in this folder, so processes of one test folder can be told from another's.
     for (const std::string& exe : {serviceExecutable(), brokerExecutable()}) {
-        const fs::path link = macos / fs::path(exe).filename();
-        fs::remove(link, ec);
-        fs::create_symlink(exe, link, ec);
+        fs::copy_file(exe, macos / fs::path(exe).filename(), fs::copy_options::overwrite_existing, ec);
         if (ec) return false;
     }
     return true;

@@ -110,7 +110,7 @@ public:
     CoreStandIn& core();
     HtmlViewFramework& htmlViews();
 
-    // Puts links to the built service stand-ins where the module looks for the
+    // Puts copies of the built service stand-ins where the module looks for the
     // service: <folder>/ODS/Orbel Desktop Service.app/Contents/MacOS/.
     bool installService(const std::string& folder);
     // The maker's shared desktop-components folder, where the module looks for the

@@ -92,7 +92,7 @@ TEST_F(ServiceStandInTest, ReportsItsStartAnswersPingsAndStartsTheBroker) {
     pid = -1;
 }
 
-TEST_F(ServiceStandInTest, LaunchedFromTheInstalledPlaceItIsKnownByItsFileName) {
+TEST_F(ServiceStandInTest, LaunchedFromTheInstalledPlaceItRunsFromThere) {
     ASSERT_TRUE(h.installService());
     const std::string installed =
         k3host::Host::desktopCommonFolder() + "/ODS/Orbel Desktop Service.app/Contents/MacOS/Orbel Desktop Service";
@@ -101,7 +101,12 @@ TEST_F(ServiceStandInTest, LaunchedFromTheInstalledPlaceItIsKnownByItsFileName) 
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(hub.waitFor([&] { return hub.startedCount() == 1; }, 5000ms));
     const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe");
-    EXPECT_EQ(exe.filename(), "Orbel Desktop Service");
+    EXPECT_EQ(exe.string(), installed);
+    // Its broker is the copy beside it.
+    ASSERT_TRUE(hub.waitFor([&] { return hub.brokerPids().size() == 1; }, 5000ms));
+    const auto broker = std::filesystem::read_symlink("/proc/" + std::to_string(hub.brokerPids()[0]) + "/exe");
+    EXPECT_EQ(broker.parent_path(), exe.parent_path());
+    EXPECT_EQ(broker.filename(), "OrbelIPCBroker");
 }
 
 TEST_F(ServiceStandInTest, BehavioursForHangCrashAndNeverStarting) {
