@@ -2,9 +2,11 @@
 
 #include "core/ApplicationContext.h"
 #include "core/CoreHandlers.h"
+#include "core/DirectRecord.h"
 #include "core/ExternalGateway.h"
 #include "core/Log.h"
 #include "core/MessageObject.h"
+#include "window/UIManager.h"
 #include "utils/XMLParser.h"
 
 namespace {
@@ -109,4 +111,15 @@ std::string handleSendRepairAnalytics(const MessageObject& message) {
         ApplicationContext::GetInstance()->getExternalGateway()->sendSyncMessageToApplet(record);
     K3Log(kK3Info, "MessageHandler", "Inside SendRepairAnalytics. Response from OCE: %s", reply);
     return "true";
+}
+
+std::string handleUserContextData(const MessageObject& message) {
+    // As received, with no source: the analytics applet reads only the payload.
+    MessageObject record =
+        directRecord("Applet", {"Analytics_CoreExt", "1.0", ""}, {}, "UserContextData", message.xmlData, false);
+    ApplicationContext* context = ApplicationContext::GetInstance();
+    context->getExternalGateway()->sendMessage(record);
+    context->parseUserContextData(message.xmlData);
+    UIManager::GetInstance()->sendMessageToUI("UserContextData", message.xmlData, true);
+    return "";
 }

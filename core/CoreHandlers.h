@@ -7,6 +7,7 @@
 class MessageObject;
 
 // Analytics.
+std::string handleUserContextData(const MessageObject& message);
 std::string handleSendRepairAnalytics(const MessageObject& message);
 
 // Localisation and property queries.

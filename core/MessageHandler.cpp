@@ -66,7 +66,7 @@ const Entry kHandlerTable[] = {
     // {"ShowUpdateDialog", handleShowUpdateDialog},
     // {"HandleMessagesFromSelfUpdateDeprecatedBanner", handleHandleMessagesFromSelfUpdateDeprecatedBanner},
     // Analytics
-    // {"UserContextData", handleUserContextData},
+    {"UserContextData", handleUserContextData},
     {"SendRepairAnalytics", handleSendRepairAnalytics},
     // Container window, panels and menus (window/)
     // {"ShowContainerWindow", handleShowContainerWindow},

@@ -4,6 +4,7 @@
 
 #include "core/AnalyicsClient.h"
 #include "core/AnalyticsWorkflow.h"
+#include "core/MessageObject.h"
 #include "preferences/UserProfileData.h"
 #include "utils/XMLParser.h"
 
@@ -258,4 +259,38 @@ TEST(RepairAnalytics, SendsTheNamedEventOrNothing) {
     EXPECT_TRUE(h.logged("Empty arguments passed to SendRepairAnalytics. Return"));
     EXPECT_EQ(h.send("SendRepairAnalytics", "not xml"), "<undefined/>");
     EXPECT_TRUE(h.sent("tsrc.analytics.trk.sendEvent").empty());
+}
+
+TEST(UserContext, IsForwardedToAnalyticsAndTheWebUiCore) {
+    k3test::HostHarness h(k3test::quietHost());
+    ASSERT_TRUE(h.started()) << h.host().error();
+    for (const std::string& payload : {std::string(""), std::string("<feature-response><feature-entry id=\"") +
+                                                     K3_FEATURE_ID_PREFIX +
+                                                     "homePanelBadging\" state=\"ENABLED\"/></feature-response>"}) {
+        h.host().clearTrace();
+        EXPECT_EQ(h.send("UserContextData", payload), "<undefined/>");
+        auto sent = h.sent("UserContextData");
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].targetType, "Applet");
+        EXPECT_EQ(sent[0].targetID, "Analytics_CoreExt");
+        EXPECT_EQ(sent[0].targetVersion, "1.0");
+        EXPECT_EQ(sent[0].sourceID, "");
+        EXPECT_EQ(sent[0].sourceVersion, "");
+        EXPECT_EQ(sent[0].sourceInstanceID, "");
+        EXPECT_FALSE(sent[0].isAsync);
+        EXPECT_EQ(sent[0].xmlData, payload);
+        EXPECT_EQ(sent[1].targetID, "K3Container_UICore");
+        EXPECT_FALSE(sent[1].isAsync);
+    }
+}
+
+TEST_F(AnalyticsTest, UserContextFlagsReachTheStatusItemEvent) {
+    MessageObject m;
+    m.message = "UserContextData";
+    m.xmlData = std::string("<feature-response><feature-entry id=\"") + K3_FEATURE_ID_PREFIX +
+                "homePanelBadging\" state=\"ENABLED\"/></feature-response>";
+    EXPECT_EQ(gateway()->handleMessage(m), "<undefined/>");
+    context()->sendTSIconClickAnalytics("normal");
+    EXPECT_EQ(readEnvelope(only("SendAnalyticsForRook").xmlData).params,
+              (Params{{"State", "normal"}, {"Badging_Enabled", "true"}}));
 }
