@@ -6,6 +6,7 @@
 #include "platform/BrowserCallbacks.h"
 #include "platform/Object.h"
 #include "support/XmlTree.h"
+#include "window/IDXType3WindowController.h"
 
 #include <cctype>
 
@@ -222,6 +223,44 @@ TEST_F(SignInTest, BrowserMessagesReachTheBusinessLogicFromTheFrameworksThread) 
     // Null texts from a framework read as empty.
     EXPECT_EQ(UIManager::PyxCallback(nullptr, nullptr), 0);
     EXPECT_EQ(XmlTree::describe(h->sent().back().xmlData), "msgData(data=)");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SignInTest, ClosingTheTypeThreeWindowBringsTheEmbeddedViewAndTheMainWindowBack) {
+    createMainView();
+    ui->setSignInHostHTMLPath("https://id.example/embedded");
+    ui->createSignInView();
+    const std::string embedded = ui->getSignInViewGuid();
+    ASSERT_EQ(ui->createType3SignInView("https://id.example/t3", "Sign in"), "Success");
+    const std::string type3 = ui->getType3SignInViewGuid();
+    ApplicationContext* context = ApplicationContext::GetInstance();
+    ASSERT_TRUE(context->type3WindowShown);
+
+    auto window3 = std::make_shared<k3platform::Window>(k3platform::Rect{{0, 0}, {400, 500}});
+    IDXType3WindowController controller(window3);
+    EXPECT_EQ(window3->delegate(), &controller);
+    h->host().clearTrace();
+    window.calls.clear();
+    window3->close();
+
+    EXPECT_FALSE(context->type3WindowShown);
+    EXPECT_EQ(ui->getType3SignInViewGuid(), "");
+    EXPECT_FALSE(pyx().view(type3));
+    auto records = traffic();
+    ASSERT_GE(records.size(), 3u);
+    EXPECT_EQ(records[0].message, "detachParentWindow");
+    EXPECT_EQ(k3host::HostXml(records[0].xmlData).text("guid"), type3);
+    EXPECT_EQ(records[1].message, "deleteCookies");
+    EXPECT_EQ(records[2].message, "CreateView");
+    EXPECT_EQ(k3host::HostXml(records[2].xmlData).text("oldguid"), embedded);
+    EXPECT_EQ(k3host::HostXml(records[2].xmlData).text("hostHTMLPath"), "https://id.example/embedded");
+    EXPECT_TRUE(ui->isIDXViewShown());
+    ASSERT_TRUE(pyx().view(ui->getSignInViewGuid()));
+    EXPECT_TRUE(pyx().view(ui->getSignInViewGuid())->visible);
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"showMainWindow"}));
 }
 
 } // namespace

@@ -254,3 +254,34 @@ TEST_F(ViewTest, TheDeprecationBannerShowsOnlyForStateOneAndACachedCancelOfFalse
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewTest, ACreationDeliveredBackDuringALoadAndReadersOnOtherThreadsAreSafe) {
+    // The core answers one load request by having the module create the view again
+    // on the same thread, as a message delivered back into the module would.
+    std::atomic<int> nested{0};
+    h->standIn("Core").on("LoadApplet", [this, &nested](const k3host::HostMessage& m) -> k3host::Reply {
+        if (m.targetID == "FilesPanel_UI" && nested.fetch_add(1) == 0) ui->createView(false);
+        return "true";
+    });
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        while (!stop) {
+            ui->getLoadedAppletsXml();
+            ui->sendMessageToUI("Probe", "<a/>", true);
+            ui->getPanels();
+        }
+    });
+    for (int i = 0; i < 3; ++i) {
+        nested = 0;
+        EXPECT_NE(ui->createView(true), "<error/>");
+    }
+    stop = true;
+    reader.join();
+    // The outer run went on with its own copy of the tree: every panel got its "Init".
+    EXPECT_EQ(ui->getPanels().at("K3Container").size(), 4u);
+    EXPECT_EQ(h->sent("Init").size(), 3u * 4u);
+}
+
+} // namespace
