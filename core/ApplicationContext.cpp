@@ -9,6 +9,7 @@
 #include "core/MessageHandler.h"
 #include "core/MessageObject.h"
 #include "core/NotificationManagerClient.h"
+#include "core/OdsAckWait.h"
 #include "dialogs/ErrorListDialogManager.h"
 #include "dialogs/StatusBarManager.h"
 #include "preferences/NetworkPreferences.h"
@@ -118,10 +119,7 @@ ApplicationContext::~ApplicationContext() {
         BrennUtils::EventUtils::DestroyEvent(serviceMonitorEvent);
         serviceMonitorEvent = nullptr;
     }
-    if (odsAckEvent) {
-        BrennUtils::EventUtils::DestroyEvent(odsAckEvent);
-        odsAckEvent = nullptr;
-    }
+    odsAckEvent.reset();
     K3Log(kK3Trace, kCategory, "ApplicationContext: Destructed...");
 }
 
@@ -254,15 +252,22 @@ void ApplicationContext::stopThreads() {
     }
     joinThread(std::move(serviceMonitorThread), "service-monitor");
 
-    std::unique_ptr<BrennUtils::NativeThread> ackThread;
+    // No new wait starts once shuttingDown is set; the current one is
+    // superseded, so its thread ends without a recovery.
+    std::vector<std::unique_ptr<BrennUtils::NativeThread>> ackThreads;
     {
         std::lock_guard lock(odsAckLock);
         if (odsAckEvent) {
-            BrennUtils::EventUtils::SetEvnt(odsAckEvent);
+            odsAckEvent->superseded = true;
+            BrennUtils::EventUtils::SetEvnt(odsAckEvent->event);
         }
-        ackThread = std::move(odsAckThread);
+        ackThreads = std::move(retiredOdsAckThreads);
+        retiredOdsAckThreads.clear();
+        ackThreads.push_back(std::move(odsAckThread));
     }
-    joinThread(std::move(ackThread), "acknowledgement");
+    for (auto& thread : ackThreads) {
+        joinThread(std::move(thread), "acknowledgement");
+    }
     joinThread(std::move(pseudoProgressThread), "progress");
 }
 

@@ -30,6 +30,8 @@ class LocManager;
 class MessageHandler;
 class NetworkPreferences;
 class NotificationManagerClient;
+class OdsAckWait;
+struct counterItem;
 class PreferenceManager;
 class StatusBarManager;
 class UIContainerMainWindow;
@@ -107,6 +109,25 @@ public:
     // Counts an end of the embedded browser's helper process: false for the
     // first ten, then each time the failure is reported and the quit confirmed.
     bool handleCEFHelperTerminateSignal();
+
+    // Desktop-service supervision (core/ServiceSupervisor.cpp).
+    static void serviceMonitorThreadProc(void* context);
+    void periodicPingCallback(counterItem& item);
+    // One ping cycle; false when pinging is off.
+    bool sendPeriodicPingMessageToService();
+    // True when no service ran and one was launched now.
+    bool launchODSIfNotRunning();
+    // False only when a killed service did not go.
+    bool launchODSExecutable(const bool& kill);
+    // Starts the executable with a fresh acknowledgement wait; always true.
+    bool launchODSExecutableHelper();
+    // Argument: the thread's own wait record (see startOdsAckWait).
+    static void threadWaitingForODSAck(void* record);
+    // Replaces the acknowledgement wait with a new one and starts its thread;
+    // nothing once shutting down.
+    void startOdsAckWait();
+    // Signals the current acknowledgement wait, if there is one.
+    void signalOdsAckEvent();
 
     // Before the context is destroyed: marks the shutdown, wakes the
     // service-monitor, acknowledgement and progress threads and waits for
@@ -199,8 +220,11 @@ public:
     std::atomic<bool> stopPseudoProgress{false};
     std::atomic<int> pseudoProgressValue{0};
     Brenn_Event_t serviceMonitorEvent = nullptr;  // auto-reset, wakes the service monitor
-    Brenn_Event_t odsAckEvent = nullptr;
-    // Guards odsAckThread and odsAckEvent, which are replaced as a pair.
+    // The current acknowledgement wait; its thread shares it.
+    std::shared_ptr<OdsAckWait> odsAckEvent;
+    // Acknowledgement threads that a newer wait replaced; joined once they end.
+    std::vector<std::unique_ptr<BrennUtils::NativeThread>> retiredOdsAckThreads;
+    // Guards odsAckThread, odsAckEvent and retiredOdsAckThreads, which are replaced together.
     std::mutex odsAckLock;
     std::atomic<int> pingMissCount{0};
     std::atomic<int> odsLaunchCountDueToPingMiss{0};

@@ -16,3 +16,19 @@ std::string handleGetLocalizedString(const MessageObject& message);
 std::string handleGetPropertyValue(const MessageObject& message);
 std::string handleGetOSLocale(const MessageObject& message);
 std::string handleGetApplicationVersion(const MessageObject& message);
+
+// Desktop-service supervisor.
+std::string handleSUUpdateSelected(const MessageObject& message);
+std::string handleSUUpdateCanceled(const MessageObject& message);
+std::string handleTsuiAppPingResponse(const MessageObject& message);
+std::string handlePeriodicRefresh(const MessageObject& message);
+
+// Start-up workflow.
+std::string handlePreTSRCStartedUp(const MessageObject& message);
+
+// Service start and page readiness; handleAnyOdcsAppLaunched is also called
+// directly when the service already runs.
+std::string handleOnDOMReady(const MessageObject& message);
+std::string handleOnDOCReady(const MessageObject& message);
+std::string handleInitView(const MessageObject& message);
+std::string handleAnyOdcsAppLaunched(const MessageObject& message);

@@ -24,17 +24,17 @@ const Entry kHandlerTable[] = {
     {"GetOSLocale", handleGetOSLocale},
     {"GetApplicationVersion", handleGetApplicationVersion},
     // Desktop-service supervisor
-    // {"SUUpdateSelected", handleSUUpdateSelected},
-    // {"SUUpdateCanceled", handleSUUpdateCanceled},
-    // {"tsui.app.PingResponse", handleTsuiAppPingResponse},
-    // {"PeriodicRefresh", handlePeriodicRefresh},
+    {"SUUpdateSelected", handleSUUpdateSelected},
+    {"SUUpdateCanceled", handleSUUpdateCanceled},
+    {"tsui.app.PingResponse", handleTsuiAppPingResponse},
+    {"PeriodicRefresh", handlePeriodicRefresh},
     // Start-up workflow
-    // {"PreTSRCStartedUp", handlePreTSRCStartedUp},
+    {"PreTSRCStartedUp", handlePreTSRCStartedUp},
     // Service start and page readiness
-    // {"onDOMReady", handleOnDOMReady},
-    // {"onDOCReady", handleOnDOCReady},
-    // {"InitView", handleInitView},
-    // {"any.odcs.app.Launched", handleAnyOdcsAppLaunched},
+    {"onDOMReady", handleOnDOMReady},
+    {"onDOCReady", handleOnDOCReady},
+    {"InitView", handleInitView},
+    {"any.odcs.app.Launched", handleAnyOdcsAppLaunched},
     // Quit and relaunch
     // {"RelaunchWorkflow", handleRelaunchWorkflow},
     // {"Quit", handleQuit},

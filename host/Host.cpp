@@ -284,6 +284,14 @@ Reply Host::route(const HostMessage& message) {
         entry.receiver = s->id().empty() ? s->targetType() : s->id();
     else entry.receiver = "none";
 
+    // The command centre does not run on the host's main loop: it takes
+    // asynchronous records at once, on the sender's thread, so that a
+    // subscription is in place before the broadcast it is for.
+    if (message.isAsync && message.targetType == "CmdCtr") {
+        record(std::move(entry));
+        dispatch(message);
+        return std::nullopt;
+    }
     if (message.isAsync) {
         entry.queued = true;
         record(std::move(entry));

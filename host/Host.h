@@ -5,7 +5,8 @@
 //                (re-entrantly, on the sending thread) or a sibling stand-in;
 //   "Core", "CmdCtr", "ProcessExe": the host's own stand-ins.
 // Synchronous records are answered on the calling thread; asynchronous ones are
-// queued to the main loop (platform/RunLoop.h) and the send returns no reply.
+// queued to the main loop (platform/RunLoop.h) and the send returns no reply;
+// only the command centre, which is no part of the main loop, takes them at once.
 // One Host is active per process (the module's callbacks are plain C functions).
 #pragma once
 

@@ -28,8 +28,32 @@ public:
     // Waits on cv until pred() holds or the clock passes deadline; returns pred().
     // Under virtual time the wait re-checks in short real slices, so a waiter
     // wakes as soon as advance() moves the clock past its deadline.
+    // Virtual time in tests: the threads of the module (utils' NativeThread)
+    // take part from their creation to their end. A test that drives the
+    // clock advances it once every one of them waits for a deadline still
+    // ahead, so that no thread is left behind by a jump.
+    static void participantCreated();
+    static void participantCreationFailed();
+    static void participantStarted();  // on the thread itself
+    static void participantEnded();    // on the thread itself, last
+    static bool participantsIdle();
+
+    // Marks a wait of a participating thread under virtual time.
+    class WaitMark {
+    public:
+        explicit WaitMark(TimePoint deadline);
+        ~WaitMark();
+        WaitMark(const WaitMark&) = delete;
+        WaitMark& operator=(const WaitMark&) = delete;
+
+    private:
+        bool m_marked = false;
+        TimePoint m_deadline;
+    };
+
     template <class Lock, class CV, class Pred>
     static bool waitUntil(Lock& lock, CV& cv, TimePoint deadline, Pred pred) {
+        WaitMark mark(deadline);
         while (!pred()) {
             if (!isVirtual()) {
                 if (cv.wait_until(lock, deadline) == std::cv_status::timeout) return pred();

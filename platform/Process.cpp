@@ -77,6 +77,9 @@ std::string readLink(const std::string& path) {
 std::mutex g_senderMutex;
 SignalSender g_sender;
 
+std::mutex g_filterMutex;
+ProcessTableFilter g_filter;
+
 int waitForChild(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
@@ -195,13 +198,24 @@ SpawnResult spawnWithIdentity(const std::string& path, char* const* argv, const 
 
 } // namespace
 
+void setProcessTableFilter(ProcessTableFilter filter) {
+    std::lock_guard<std::mutex> lock(g_filterMutex);
+    g_filter = std::move(filter);
+}
+
 bool listProcesses(std::vector<ProcessEntry>& out) {
+    ProcessTableFilter filter;
+    {
+        std::lock_guard<std::mutex> lock(g_filterMutex);
+        filter = g_filter;
+    }
     DIR* dir = ::opendir("/proc");
     if (!dir) return false;
     std::vector<ProcessEntry> entries;
     while (dirent* e = ::readdir(dir)) {
         pid_t pid = 0;
         if (!parsePid(e->d_name, pid)) continue;
+        if (filter && !filter(pid)) continue;
         ProcessEntry entry;
         entry.pid = pid;
         if (!readEffectiveUid(pid, entry.uid)) continue;  // ended meanwhile

@@ -27,6 +27,12 @@ constexpr size_t kMaxCommandLength = 15;
 // the table is read is left out. False when /proc cannot be read.
 bool listProcesses(std::vector<ProcessEntry>& out);
 
+// Limits what listProcesses reports. The table is machine-wide; tests that run
+// in parallel limit it to their own processes, so that they neither count nor
+// end each other's. Empty: every process.
+using ProcessTableFilter = std::function<bool(pid_t pid)>;
+void setProcessTableFilter(ProcessTableFilter filter);
+
 // The path of the process's executable: the target of /proc/PID/exe (a
 // " (deleted)" mark removed), else its argv[0]. False when neither can be read.
 bool processExecutablePath(pid_t pid, std::string& path);

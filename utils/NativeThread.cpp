@@ -30,6 +30,7 @@ void* threadProcHandlerMac(void* record) {
     auto* data = static_cast<NativeThreadData*>(record);
     if (!data || !data->proc) return record;
     t_current = data->control.get();
+    k3platform::Clock::participantStarted();
     data->proc(data->arg);
     t_current = nullptr;
     if (data->control) {
@@ -38,6 +39,7 @@ void* threadProcHandlerMac(void* record) {
         data->control->changed.notify_all();
     }
     delete data;
+    k3platform::Clock::participantEnded();
     return record;
 }
 
@@ -58,9 +60,12 @@ bool NativeThread::createNativeThread(void (*proc)(void*), void* arg, pthread_t*
     }
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_JOINABLE);
     pthread_t started;
+    // Counted from here, so a test that drives virtual time waits for it.
+    k3platform::Clock::participantCreated();
     const int result = pthread_create(&started, &attributes, &threadProcHandlerMac, record);
     pthread_attr_destroy(&attributes);
     if (result != 0) {
+        k3platform::Clock::participantCreationFailed();
         delete record;
         return false;
     }

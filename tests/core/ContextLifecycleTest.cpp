@@ -4,6 +4,7 @@
 #include "support/ModuleInProcess.h"
 
 #include "core/MessageObject.h"
+#include "core/OdsAckWait.h"
 #include "host/HostMessage.h"
 #include "utils/BrennEvents.h"
 #include "utils/NativeThread.h"
@@ -69,7 +70,7 @@ void monitorProc(void* arg) {
 
 void ackProc(void* arg) {
     auto* context = static_cast<ApplicationContext*>(arg);
-    BrennUtils::EventUtils::WaitforEvent(context->odsAckEvent, 15000);
+    BrennUtils::EventUtils::WaitforEvent(context->odsAckEvent->event, 15000);
     context->odsLaunchCountDueToAckMiss += 0;
     g_ackDone = true;
 }
@@ -97,7 +98,7 @@ TEST(ContextLifecycle, FinalizeEndsTheModulesThreadsBeforeTheContextGoes) {
         ASSERT_TRUE(context->serviceMonitorThread->createNativeThread(monitorProc, context, nullptr));
         {
             std::lock_guard lock(context->odsAckLock);
-            context->odsAckEvent = BrennUtils::EventUtils::CreateEvnt();
+            context->odsAckEvent = std::make_shared<OdsAckWait>();
             context->odsAckThread = std::make_unique<BrennUtils::NativeThread>();
             ASSERT_TRUE(context->odsAckThread->createNativeThread(ackProc, context, nullptr));
         }

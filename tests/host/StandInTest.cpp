@@ -144,7 +144,8 @@ TEST(CommandCentreStandIn, BroadcastsReachSubscribersOnTheThreadTheyAskedFor) {
     reg.targetType = "CmdCtr";
     reg.isAsync = true;
     host.route(reg);
-    EXPECT_FALSE(host.commandCentre().isSubscribed("any.odcs.app.Launched"));  // queued until the loop runs
+    // The command centre takes records at once, not through the main loop.
+    EXPECT_TRUE(host.commandCentre().isSubscribed("any.odcs.app.Launched"));
     h.pump();
     ASSERT_EQ(host.commandCentre().subscriptions().size(), 2u);
 

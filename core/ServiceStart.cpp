@@ -1,0 +1,132 @@
+// Keeps the main web view in step with the desktop service's start broadcast
+// and the page's readiness. A start that arrives before the page is ready is
+// deferred and replayed by "onDOCReady". These handlers run on the host's
+// threads, on the service-monitor thread and inside the start-up handler at
+// once, so every flag is atomic.
+#include "core/ServiceStart.h"
+
+#include "core/ApplicationContext.h"
+#include "core/CmdCntrClient.h"
+#include "core/CoreHandlers.h"
+#include "core/ExternalGateway.h"
+#include "core/Log.h"
+#include "core/MessageObject.h"
+#include "utils/XMLParser.h"
+#include "window/UIContainerMainWindow.h"
+#include "window/UIManager.h"
+
+std::atomic<bool> suppressWindowOnDOMReady{false};
+std::atomic<bool> startedUpPending{false};
+
+namespace {
+
+constexpr const char* kCategory = "MessageHandler";
+
+// A service start has been fully handled once: later ones re-create the view.
+std::atomic<bool> startedUpHandledOnce{false};
+
+std::string startedUpBroadcast() {
+    BrennUtils::XMLParser parser;
+    ODNode root = nullptr;
+    std::string xml;
+    if (!parser.initWithXMLString("<message/>") || !parser.getRootNode(root) ||
+        !parser.addChildToNode("status", "success", root) ||
+        !parser.addChildToNode("type", "any.tsrc.app.StartedUp", root) || !parser.getXMLString(xml)) {
+        return "";
+    }
+    return xml;
+}
+
+std::string handleServiceStart(bool clearSignIn) {
+    ApplicationContext* context = ApplicationContext::GetInstance();
+    UIManager* ui = UIManager::GetInstance();
+    K3Log(kK3Info, kCategory, "LoadTimeLogs: Inside OnTSRCStartedUp...");
+    context->signalOdsAckEvent();
+    if (clearSignIn) {
+        context->signInComplete = false;
+    }
+    if (!ui->m_isDOCReady) {
+        startedUpPending = true;
+        K3Log(kK3Error, kCategory, "LoadTimeLogs : Inside OnTSRCStartedUp: Doc is not ready, so returning failure");
+        return "Failure";
+    }
+    startedUpPending = false;
+    context->preferencesDisableCount = 0;
+    context->setContainerBLInstanceID("");
+
+    sendAppletUnRegistration();
+    context->getContainerBL().sendMessageToBL("tsrc.core.AppletRegistration", ui->getLoadedAppletsXml(), false);
+    context->pingEnabled = true;
+    K3Log(kK3Info, kCategory, "LoadTimeLogs : Sent Applets for Registration to Container BL. Enabled Pining...");
+
+    if (context->cmdCntrClient) {
+        context->cmdCntrClient->sendBroadcastMessage("any.tsrc.app.StartedUp", startedUpBroadcast());
+    } else {
+        // Only the start-up workflow makes the client; a start before it has nobody to tell.
+        K3Log(kK3Warning, kCategory, "any.tsrc.app.StartedUp not broadcast: no command-centre client yet");
+    }
+    if (startedUpHandledOnce.exchange(true)) {
+        ui->createView(false);
+    }
+    K3Log(kK3Info, kCategory, "LoadTimeLogs: End OnTSRCStartedUp...");
+    return "Success";
+}
+
+} // namespace
+
+void sendAppletUnRegistration() {
+    ApplicationContext::GetInstance()->getContainerBL().sendMessageToBL("tsrc.core.AppletUnRegistration", "", false);
+}
+
+std::string getUserProfileXmlFromBL() {
+    ApplicationContext* context = ApplicationContext::GetInstance();
+    const ContainerBL bl = context->getContainerBL();
+    MessageObject record;
+    record.targetID = bl.appletID;
+    record.targetVersion = bl.appletVersion;
+    record.targetInstanceID = bl.appletInstanceID;
+    record.message = "GetUserProfileXml";
+    return context->getExternalGateway()->sendSyncMessageToApplet(record);
+}
+
+std::string handleAnyOdcsAppLaunched(const MessageObject&) { return handleServiceStart(true); }
+
+std::string handleOnDOMReady(const MessageObject&) {
+    K3Log(kK3Info, kCategory, "onDOMReady Received");
+    UIManager::GetInstance()->m_isDOMReady = true;
+    // Shows the main window at most once in the life of the process.
+    if (!suppressWindowOnDOMReady.exchange(true)) {
+        if (UIContainerMainWindow* window = ApplicationContext::GetInstance()->getMainWindow()) {
+            window->showMainWindow();
+        }
+    }
+    return "true";
+}
+
+std::string handleOnDOCReady(const MessageObject&) {
+    K3Log(kK3Info, kCategory, "onDOCReady Received");
+    UIManager* ui = UIManager::GetInstance();
+    if (ui->m_isDOCReady.exchange(true)) {
+        return "true";
+    }
+    if (startedUpPending) {
+        // The sign-in recorded since the deferred start stays in force.
+        handleServiceStart(false);
+    }
+    if (ApplicationContext::GetInstance()->signInComplete) {
+        if (ui->m_isViewCreated) {
+            ui->initView(true);
+        } else {
+            ui->createView(true);
+        }
+    }
+    return "true";
+}
+
+std::string handleInitView(const MessageObject&) {
+    K3Log(kK3Info, kCategory, "Inside: InitView");
+    if (ApplicationContext::GetInstance()->signInComplete) {
+        UIManager::GetInstance()->initView(true);
+    }
+    return "";
+}
