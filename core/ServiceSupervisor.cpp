@@ -15,7 +15,7 @@
 #include "core/Log.h"
 #include "core/MessageObject.h"
 #include "core/OdsAckWait.h"
-#include "core/ServiceArguments.h"
+#include "core/K3ContainerCommonUtils.h"
 #include "core/ServiceStart.h"
 #include "preferences/UserProfileData.h"
 #include "utils/FileUtils.h"

@@ -1,4 +1,4 @@
-#include "core/ServiceArguments.h"
+#include "core/K3ContainerCommonUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -60,7 +60,8 @@ TEST_F(SupervisionTest, VisibleStartRegistersTheBroadcastsCreatesTheViewAndSends
     h->pump();
 
     const auto sent = h->sent();
-    const auto at = positions(sent, {"TSRC.CmdCntr.registerMsg", "CreateView", "GetCurrentApplicationVersion",
+    EXPECT_EQ(createViews(), 1);
+    const auto at = positions(sent, {"TSRC.CmdCntr.registerMsg", "GetCurrentApplicationVersion",
                                      "SetTSRVersion", "SetQBSInstallerWorkflowID",
                                      "tsrc.analytics.trk.addGlobalParams", "tsrc.analytics.trk.sendEvent"});
     for (size_t i = 0; i < at.size(); ++i) EXPECT_GE(at[i], 0) << i;
@@ -117,7 +118,8 @@ TEST_F(SupervisionTest, HiddenStartAtLoginWithLaunchAtLoginOffLaunchesTheService
     ASSERT_FALSE(unregistrations.empty());
     EXPECT_EQ(unregistrations.back().targetID, "K3Container_BL");
     EXPECT_TRUE(h->logged("quitting UI rook after Launching Headless Rook"));
-    for (const char* none : {"CreateView", "SetTSRVersion", "tsrc.analytics.trk.addGlobalParams",
+    EXPECT_EQ(createViews(), 0);
+    for (const char* none : {"SetTSRVersion", "tsrc.analytics.trk.addGlobalParams",
                              "tsrc.analytics.trk.sendEvent", "OnUILaunch"})
         EXPECT_EQ(sentCount(none), 0) << none;
     // The launch-at-login preference was read globally from the general domain.
@@ -141,7 +143,7 @@ TEST_F(SupervisionTest, HiddenStartWithTheServiceRunningAndAUserSignedInAnswersF
     EXPECT_LT(at[0], at[1]);
     EXPECT_LT(at[1], at[2]);
     EXPECT_EQ(sentCount("tsrc.core.AppletUnRegistration"), 2) << "the service start, then the withdrawal";
-    EXPECT_EQ(sentCount("CreateView"), 0);
+    EXPECT_EQ(createViews(), 0);
     EXPECT_EQ(sentCount("tsrc.analytics.trk.sendEvent"), 0);
 }
 
@@ -155,12 +157,12 @@ TEST_F(SupervisionTest, HiddenStartWithNobodySignedInComesUpVisiblySoTheUserCanS
         const std::string reply = startUp({{"closeWindow", "true"}});
         EXPECT_NE(compact(reply).find("<OutXMLData><MainWindowPtr>"), std::string::npos) << reply;
         h->pump();
-        EXPECT_GE(sentCount("CreateView"), 1);
+        EXPECT_GE(createViews(), 1);
         EXPECT_EQ(sentCount("tsrc.analytics.trk.sendEvent"), 1);
         // The monitor finds the service running and handles its start a second
         // time, which re-creates the view that start-up just made.
         EXPECT_TRUE(waitReal([&] { return logCount("Simulating the Started up message") == 1; }));
-        EXPECT_TRUE(waitReal([&] { return sentCount("CreateView") >= 2; }));
+        EXPECT_TRUE(waitReal([&] { return createViews() >= 2; }));
         h.reset();
         k3platform::setProcessTableFilter(nullptr);
     }
@@ -171,7 +173,7 @@ TEST_F(SupervisionTest, LoginStartWithLaunchAtLoginOnIsVisible) {
     const std::string reply = startUp({{"onOSstartup", "true"}});
     EXPECT_NE(reply.find("<MainWindowPtr>"), std::string::npos) << reply;
     EXPECT_EQ(sentCount("GetValue"), 2) << "launchAtLogin, then attachWindowToMenuBar";
-    EXPECT_EQ(sentCount("CreateView"), 1);
+    EXPECT_EQ(createViews(), 1);
     EXPECT_EQ(h->send("onDOMReady"), "true");
     EXPECT_EQ(h->send("onDOMReady"), "true");
 }
@@ -187,7 +189,7 @@ TEST_F(SupervisionTest, AServiceStartBeforeThePageIsReadyIsDeferredAndReplayedBy
     ASSERT_GE(at[0], 0);
     EXPECT_LT(at[0], at[1]);
     EXPECT_TRUE(h->logged("Sent Applets for Registration to Container BL. Enabled Pining..."));
-    EXPECT_EQ(sentCount("CreateView"), 0) << "the first handled start keeps the view";
+    EXPECT_EQ(createViews(), 0) << "the first handled start keeps the view";
     const auto registration = h->sent("tsrc.core.AppletRegistration").front();
     EXPECT_NE(registration.xmlData.find("K3Container_UINative"), std::string::npos);
     EXPECT_FALSE(registration.isAsync);
@@ -200,7 +202,7 @@ TEST_F(SupervisionTest, AServiceStartBeforeThePageIsReadyIsDeferredAndReplayedBy
     // Every later start re-creates the view.
     EXPECT_EQ(h->send("any.odcs.app.Launched", "", "ODCS"), "Success");
     EXPECT_EQ(sentCount("tsrc.core.AppletRegistration"), 2);
-    EXPECT_EQ(sentCount("CreateView"), 1);
+    EXPECT_EQ(createViews(), 1);
 }
 
 TEST_F(SupervisionTest, InitViewBeforeASignInDoesNothing) {

@@ -112,6 +112,8 @@ protected:
         return n;
     }
     int launches() const { return logCount(kLaunchLine); }
+    // Calls of the UI manager's view creation.
+    int createViews() const { return logCount("LoadTimeLogsCreateView"); }
     int sentCount(const std::string& name) const { return int(h->sent(name).size()); }
     int deliveredCount(const std::string& name) const { return int(h->delivered(name).size()); }
 
