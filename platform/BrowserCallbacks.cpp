@@ -9,14 +9,16 @@
 namespace k3platform {
 namespace {
 
+// Never destroyed: a module may withdraw its callback from its own static
+// destructors, which can run after this library's.
 std::mutex& registryLock() {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 
 std::vector<BrowserMessageCallback>& registry() {
-    static std::vector<BrowserMessageCallback> callbacks;
-    return callbacks;
+    static auto* callbacks = new std::vector<BrowserMessageCallback>;
+    return *callbacks;
 }
 
 } // namespace
