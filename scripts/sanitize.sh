@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the utility-library tests under the sanitizers and runs them:
-# ThreadSanitizer over the thread, lock and event tests, AddressSanitizer with
-# UndefinedBehaviorSanitizer over all of them. Builds go to build-tsan/ and
-# build-asan/ (or under $K3_SANITIZE_DIR). With --ci only the ThreadSanitizer
-# run, quiet unless it fails.
+# Builds tests under the sanitizers and runs them: ThreadSanitizer over the
+# thread, lock and event tests of the utility library and over the
+# desktop-service supervision (the module loaded by the host stand-in, with the
+# real service program), AddressSanitizer with UndefinedBehaviorSanitizer over
+# all of the utility tests. Builds go to build-tsan/ and build-asan/ (or under
+# $K3_SANITIZE_DIR). With --ci only the ThreadSanitizer runs, quiet unless one
+# fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 base=${K3_SANITIZE_DIR:-$root}
@@ -26,5 +28,24 @@ run() {  # name sanitizers gtest-filter
   rm -f "$log"
 }
 
+# Each supervision test needs a process of its own (the module keeps its state
+# while loaded), so ctest runs them; every one is bounded in time.
+run_ctest() {  # name sanitizers target test-regex
+  local dir="$base/build-$1" log
+  log=$(mktemp)
+  if ! { cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+           -DK3_SANITIZE="$2" -DK3_BUILD_BENCH=OFF &&
+         cmake --build "$dir" --target "$3" --parallel "$(nproc)"; } >"$log" 2>&1; then
+    tail -40 "$log"; rm -f "$log"; echo "sanitizer build $1 ($3) failed"; return 1
+  fi
+  if ! TSAN_OPTIONS="halt_on_error=1:suppressions=$root/scripts/tsan.supp" ctest --test-dir "$dir" -R "$4" --output-on-failure \
+       --parallel "$(nproc)" --timeout 120 >"$log" 2>&1; then
+    tail -80 "$log"; rm -f "$log"; echo "sanitizer run $1 ($3) failed"; return 1
+  fi
+  [ $quiet -eq 1 ] || tail -3 "$log"
+  rm -f "$log"
+}
+
 run tsan thread 'NativeThread*:NativeCriticalSection*:BrennEvents*'
+run_ctest tsan thread test_supervisor '^(SupervisionTest|CounterUtilTest|ServiceArguments)\.'
 [ $quiet -eq 1 ] || run asan address,undefined '*'

@@ -42,12 +42,6 @@ std::vector<int> positions(const std::vector<k3host::HostMessage>& sent, const s
     return out;
 }
 
-void spawnEarlyService(k3host::ServiceHub& hub) {
-    const std::string exe = k3host::Host::desktopCommonFolder() +
-                            "/ODS/Orbel Desktop Service.app/Contents/MacOS/Orbel Desktop Service";
-    ASSERT_TRUE(k3platform::spawnProcess(exe, {"--hostSocket=" + hub.socketPath()}).started);
-}
-
 } // namespace
 
 TEST_F(SupervisionTest, VisibleStartRegistersTheBroadcastsCreatesTheViewAndSendsTheLaunchAnalytics) {
@@ -133,7 +127,7 @@ TEST_F(SupervisionTest, HiddenStartWithTheServiceRunningAndAUserSignedInAnswersF
     // The instance launched to pass the command line stays quiet here.
     hub().queueBehaviour(ServiceBehaviour::Normal);
     hub().queueBehaviour(ServiceBehaviour::Silent);
-    spawnEarlyService(hub());
+    ASSERT_TRUE(spawnEarlyService());
     ASSERT_TRUE(waitReal([&] { return hub().startedCount() == 1; }));
     h->answer("K3Container_BL", "GetUserProfileXml", "<profileData><Email>a@example.com</Email></profileData>");
     EXPECT_EQ(startUp({{"closeWindow", "true"}}), "false");
@@ -151,7 +145,7 @@ TEST_F(SupervisionTest, HiddenStartWithNobodySignedInComesUpVisiblySoTheUserCanS
     for (const std::string profile : {"Undefined", ""}) {
         SCOPED_TRACE(profile);
         bringUp();
-        spawnEarlyService(hub());
+        ASSERT_TRUE(spawnEarlyService());
         ASSERT_TRUE(waitReal([&] { return hub().startedCount() == 1; }));
         h->answer("K3Container_BL", "GetUserProfileXml", profile);
         const std::string reply = startUp({{"closeWindow", "true"}});

@@ -105,6 +105,13 @@ protected:
 
     k3host::ServiceHub& hub() { return h->host().services(); }
 
+    // Starts a service of this host, as if it ran before the module started.
+    bool spawnEarlyService() {
+        const std::string exe = k3host::Host::desktopCommonFolder() +
+                                "/ODS/Orbel Desktop Service.app/Contents/MacOS/Orbel Desktop Service";
+        return k3platform::spawnProcess(exe, {"--hostSocket=" + hub().socketPath()}).started;
+    }
+
     int logCount(const std::string& text) const {
         int n = 0;
         for (const auto& e : h->host().log().entries())

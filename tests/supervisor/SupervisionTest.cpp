@@ -3,6 +3,7 @@
 #include "SupervisionFixture.h"
 
 #include "platform/Process.h"
+#include "platform/Settings.h"
 
 #include <algorithm>
 #include <csignal>
@@ -267,12 +268,7 @@ TEST_F(SupervisionTest, MissingExecutableIsReportedAtOnceAndStillWaitedFor) {
 
 TEST_F(SupervisionTest, ServiceAlreadyRunningIsLaunchedOnceMoreAndItsStartSimulated) {
     bringUp();
-    // A service of this host that runs before the module starts.
-    const std::string exe = k3host::Host::desktopCommonFolder() +
-                            "/ODS/Orbel Desktop Service.app/Contents/MacOS/Orbel Desktop Service";
-    k3platform::SpawnResult early =
-        k3platform::spawnProcess(exe, {"--hostSocket=" + hub().socketPath()});
-    ASSERT_TRUE(early.started);
+    ASSERT_TRUE(spawnEarlyService());
     ASSERT_TRUE(waitReal([&] { return hub().startedCount() == 1; }));
     h->answer("K3Container_BL", "GetUserProfileXml", "Undefined");
 
@@ -288,9 +284,7 @@ TEST_F(SupervisionTest, ServiceAlreadyRunningIsLaunchedOnceMoreAndItsStartSimula
 
 TEST_F(SupervisionTest, ServiceAlreadyRunningWithASignedInUserSendsTheModuleItsSignIn) {
     bringUp();
-    const std::string exe = k3host::Host::desktopCommonFolder() +
-                            "/ODS/Orbel Desktop Service.app/Contents/MacOS/Orbel Desktop Service";
-    ASSERT_TRUE(k3platform::spawnProcess(exe, {"--hostSocket=" + hub().socketPath()}).started);
+    ASSERT_TRUE(spawnEarlyService());
     ASSERT_TRUE(waitReal([&] { return hub().startedCount() == 1; }));
     h->answer("K3Container_BL", "GetUserProfileXml", "<profileData><Email>a@example.com</Email></profileData>");
 
@@ -305,4 +299,20 @@ TEST_F(SupervisionTest, ServiceAlreadyRunningWithASignedInUserSendsTheModuleItsS
     EXPECT_EQ(signIn.sourceID, "K3Container_BL");
     EXPECT_TRUE(signIn.isAsync);
     EXPECT_EQ(sentCount("StartSignInWorkflow"), 0);
+}
+
+TEST_F(SupervisionTest, TheServiceBesideTheHostApplicationComesFirst) {
+    bringUp({}, false);
+    // The host application's bundle lies in <temp>/Applications; the service is
+    // looked for below that folder's parent first.
+    k3platform::settings().mainExecutable = h->path("Applications/Host.app/Contents/MacOS/Host");
+    ASSERT_TRUE(h->host().installService(h->tempDir()));
+    ASSERT_TRUE(h->installService());  // the shared folder has one too
+    startUp();
+    ASSERT_TRUE(waitReal([&] { return logCount(kStartHandledLine) == 1; }));
+    const std::string expected = h->tempDir() + "/ODS/Orbel Desktop Service.app/Contents/MacOS/Orbel Desktop Service";
+    EXPECT_TRUE(h->logged("Going to launch ODS from path " + expected));
+    ASSERT_EQ(hub().servicePids().size(), 1u);
+    EXPECT_EQ(processArguments(hub().servicePids().front()).front(), expected);
+    k3platform::settings().mainExecutable.clear();
 }
