@@ -1,5 +1,7 @@
 #include "host/ServiceHub.h"
 
+#include "platform/RunLoop.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -63,7 +65,11 @@ bool ServiceHub::start(Events events) {
         m_listenFd = -1;
         return false;
     }
-    m_thread = std::thread([this] { serve(); });
+    m_finished.store(false);
+    m_thread = std::thread([this] {
+        serve();
+        m_finished.store(true);
+    });
     return true;
 }
 
@@ -71,6 +77,13 @@ void ServiceHub::stop() {
     if (!isRunning()) return;
     char c = 'q';
     (void)!::write(m_wakePipe[1], &c, 1);
+    // A delivery under way on the hub's thread may wait for the main loop: keep
+    // serving it while the thread winds down, when we are the loop's thread.
+    auto& loop = k3platform::RunLoop::main();
+    while (!m_finished.load()) {
+        if (m_delivering.load() > 0 && loop.isLoopThread()) loop.runPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     m_thread.join();
     std::lock_guard lock(m_mutex);
     // Closing the connections tells every service and broker to exit.
@@ -151,7 +164,9 @@ void ServiceHub::serve() {
             }
             m_changed.notify_all();
         }
+        m_delivering.fetch_add(1);
         for (auto& f : later) f();
+        m_delivering.fetch_sub(1);
     }
 }
 

@@ -6,6 +6,7 @@
 // The behaviour a service gets is taken from a queue that tests fill, else the default.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -78,6 +79,8 @@ private:
     int m_listenFd = -1;
     int m_wakePipe[2] = {-1, -1};
     std::thread m_thread;
+    std::atomic<bool> m_finished{true};
+    std::atomic<int> m_delivering{0};  // event callbacks running on the hub's thread
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::map<int, Client> m_clients;

@@ -1,5 +1,6 @@
 // The desktop-service stand-in processes, started as the module starts them,
 // talking to the host over its socket.
+#include "platform/RunLoop.h"
 #include "support/HostHarness.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -163,4 +165,25 @@ TEST(ServiceStandIn, WithoutAReachableHostItEndsAtOnce) {
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 2) << arg;
     }
+}
+
+TEST_F(ServiceStandInTest, StoppingServesTheMainLoopForADeliveryThatWaitsForIt) {
+    // A subscriber whose answer needs the main thread, reached on the hub's thread.
+    std::atomic<bool> entered{false}, ranOnMain{false};
+    h.standIn("K3Container_BL").on("any.odcs.app.Launched", [&](const k3host::HostMessage&) -> k3host::Reply {
+        entered = true;
+        k3platform::RunLoop::main().postAndWait([&] { ranOnMain = true; });
+        return "done";
+    });
+    k3host::HostMessage reg;
+    reg.targetType = "CmdCtr";
+    reg.sourceID = "K3Container_BL";
+    reg.message = "TSRC.CmdCntr.registerMsg";
+    reg.xmlData = "<msgTypes><msgType sendMessageViaMainThread=\"false\">any.odcs.app.Launched</msgType></msgTypes>";
+    h.host().route(reg);
+
+    pid = spawnService(k3host::Host::serviceExecutable(), hub.socketPath());
+    ASSERT_TRUE(hub.waitFor([&] { return entered.load(); }, 5000ms));
+    hub.stop();  // would hang here if it only joined
+    EXPECT_TRUE(ranOnMain);
 }
