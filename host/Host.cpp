@@ -3,6 +3,7 @@
 #include "host/CoreStandIn.h"
 #include "host/HostXml.h"
 #include "host/HtmlViewFramework.h"
+#include "host/WebUI.h"
 #include "platform/Folders.h"
 #include "platform/RunLoop.h"
 
@@ -341,6 +342,8 @@ Reply Host::dispatch(const HostMessage& message) {
 }
 
 CoreStandIn& Host::core() { return dynamic_cast<CoreStandIn&>(standIn("Core")); }
+
+WebUI& Host::webUI() { return dynamic_cast<WebUI&>(standIn("K3Container_UICore")); }
 
 HtmlViewFramework& Host::htmlViews() { return dynamic_cast<HtmlViewFramework&>(standIn("PYX_UIX")); }
 

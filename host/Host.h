@@ -33,6 +33,7 @@ namespace k3host {
 
 class CoreStandIn;
 class HtmlViewFramework;
+class WebUI;
 
 struct HostOptions {
     // The module: a library or a bundle folder; empty for the built bundle.
@@ -114,6 +115,8 @@ public:
     // The core with its fixture files, and the HTML view framework "PYX_UIX".
     CoreStandIn& core();
     HtmlViewFramework& htmlViews();
+    // The web UI's core applet "K3Container_UICore".
+    WebUI& webUI();
 
     // Puts copies of the built service stand-ins where the module looks for the
     // service: <folder>/ODS/Orbel Desktop Service.app/Contents/MacOS/.

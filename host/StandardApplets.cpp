@@ -4,6 +4,7 @@
 #include "host/CoreStandIn.h"
 #include "host/Host.h"
 #include "host/HtmlViewFramework.h"
+#include "host/WebUI.h"
 
 namespace k3host {
 
@@ -40,10 +41,7 @@ void addStandardStandIns(Host& host) {
 
     // The web UI: a created main view answers with its GUID; nothing else it
     // answers is relied on.
-    for (const char* id : {"K3Container_UICore", "K3Container_UI"}) {
-        auto& ui = host.add(std::make_unique<StandIn>("Applet", id));
-        ui.on("CreateView", [](const HostMessage&) -> Reply { return Host::newGuid(); });
-    }
+    for (const char* id : {"K3Container_UICore", "K3Container_UI"}) host.add(std::make_unique<WebUI>(host, id));
     // The HTML view framework of the sign-in views.
     host.add(std::make_unique<HtmlViewFramework>());
 }

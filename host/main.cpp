@@ -3,6 +3,7 @@
 #include "host/Host.h"
 #include "host/ScriptRunner.h"
 #include "host/StdinModalResponder.h"
+#include "host/WebUI.h"
 #include "platform/ModalSession.h"
 #include "platform/PlatformLog.h"
 #include "platform/Clock.h"
@@ -117,6 +118,8 @@ int main(int argc, char** argv) {
 
     k3host::Host host(options);
     host.log().setLevel(level);
+    // The page of a created main view loads and reports itself, as the web UI's does.
+    host.webUI().setReportsDocumentReady(true);
     // The module's folders live in the data folder, never in the machine's own
     // (unless the environment moves them: K3_SYSTEM_ROOT, K3_HOME).
     auto& settings = k3platform::settings();

@@ -3,6 +3,7 @@
 #include "host/CoreStandIn.h"
 #include "host/HostXml.h"
 #include "host/HtmlViewFramework.h"
+#include "host/WebUI.h"
 #include "platform/BrowserCallbacks.h"
 #include "platform/Object.h"
 #include "support/HostHarness.h"
@@ -172,4 +173,30 @@ TEST(HtmlViewFrameworkStandIn, CallsOnlyRegisteredBrowserCallbacksOnEitherThread
     k3platform::unregisterBrowserCallback(&recordingCallback);
     EXPECT_EQ(fw.sendBrowserMessage(guid, "Ping", "x"), std::nullopt);
     EXPECT_EQ(g_calls.load(), 2);
+}
+
+TEST(WebUIStandIn, CreatedViewsAnswerGuidsAndTheirPageReportsItselfWhenAsked) {
+    k3test::HostHarness h(echoHost());
+    k3host::WebUI& web = h.host().webUI();
+    const std::string first = ask(h.host(), "Applet", "K3Container_UICore", "CreateView", "<xmldata/>");
+    EXPECT_EQ(first.size(), 36u);
+    h.pump();
+    EXPECT_TRUE(h.delivered("onDOMReady").empty());
+
+    web.setReportsDocumentReady(true);
+    const std::string second = ask(h.host(), "Applet", "K3Container_UICore", "CreateView", "<xmldata/>");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(web.createdViews(), (std::vector<std::string>{first, second}));
+    // Asynchronous, through the main loop: the page reports after the creation returned.
+    EXPECT_TRUE(h.delivered("onDOMReady").empty());
+    h.pump();
+    auto dom = h.delivered("onDOMReady");
+    auto doc = h.delivered("onDOCReady");
+    ASSERT_EQ(dom.size(), 1u);
+    ASSERT_EQ(doc.size(), 1u);
+    EXPECT_EQ(dom[0].sourceID, "K3Container_UICore");
+    EXPECT_EQ(dom[0].targetID, "K3Container_UINative");
+    EXPECT_EQ(k3host::HostXml(dom[0].xmlData).text("guid"), second);
+    // The plain web UI applet answers creations too.
+    EXPECT_EQ(ask(h.host(), "Applet", "K3Container_UI", "CreateView", "<xmldata/>").size(), 36u);
 }
