@@ -87,6 +87,26 @@ TEST_F(AlertQueue, HidingEndsTheQueuedAlertWithoutAnswerAndDropsIt) {
     EXPECT_EQ(h->sent("showNextScrim").size(), 0u);
 }
 
+TEST_F(AlertQueue, HidingAListAlertClosesItsWindowWithoutAnswer) {
+    bool shown = false;
+    auto script = std::make_shared<k3platform::ModalScript>();
+    script->then([&] {
+        k3platform::Window* modal = k3platform::Application::shared().modalWindow();
+        shown = modal && modal->isVisible() && modal->className() == "K3UnifiedErrorListWindow";
+        queue().hideModalAlert();
+    }, "hide");
+    k3platform::ScopedModalResponder responder(script);
+    AlertWithListData a = alert("OnList", "AppA");
+    a.linkText = "More";
+    a.type = AlertWithListData::AlertType::ModalNoTitle;
+    queue().showAlertModalDialog(a);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(k3platform::Application::shared().modalWindow(), nullptr);
+    for (k3platform::Window* w : k3platform::Window::orderedWindows()) EXPECT_NE(w->className(), "K3UnifiedErrorListWindow");
+    EXPECT_EQ(sentTo("AppA"), 0u);
+    EXPECT_EQ(queue().pendingModalAlertCount(), 0u);
+}
+
 TEST_F(AlertQueue, HidingLeavesASessionTheQueueDidNotOpen) {
     k3platform::Window other(k3platform::makeRect(0, 0, 200, 100));
     other.setTitle("Chooser");

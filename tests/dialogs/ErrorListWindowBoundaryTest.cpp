@@ -298,4 +298,51 @@ TEST_F(ErrorListWindowBoundary, NestedModalListsEachKeepTheirOwnWindowAndAnswer)
     EXPECT_EQ(outer[0].message, "OnOuterCancel");
 }
 
+TEST_F(ErrorListWindowBoundary, ClicksInAModalListOfAnotherKindGoToItsOwnReceiverNotTheFloatingOne) {
+    // A floating alert of another applet sets the floating route first.
+    ASSERT_EQ(h.send("ShowAlertWithList", listXml("float", "Other", "OK", "", "XXXX", "b", "OnOther", "AppB", {})),
+              "true");
+    int rows = -1;
+    auto script = std::make_shared<ModalScript>();
+    script->then([&] {
+        auto windows = listWindows();
+        ASSERT_EQ(windows.size(), 2u);  // the modal window in front of the floating one
+        Window* w = windows[0];
+        auto* table = part<TableView>(w, "errorListTableView");
+        rows = table->numberOfRows();
+        auto* link = part<TextField>(w, "customerSupportLink");
+        UserActions::clickView(*link, {8, link->frame().size.height / 2});
+        UserActions::doubleClickTableRow(*table, 2);
+    }, "click the link and a row");
+    script->pressButtonTitled("Retry");
+    ScopedModalResponder responder(script);
+    ASSERT_EQ(h.send("ShowAlertWithList", listXml("modal_noTitle_float", "3 files failed", "Retry", "Dismiss", "XXXX",
+                                                   "list-ctx", "OnListAlert", "AppA", kRows)),
+              "true");
+    EXPECT_EQ(rows, 3);
+    EXPECT_TRUE(received("AppB").empty());
+    auto got = received("AppA");
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].message, "OnListAlert");
+    EXPECT_EQ(got[0].xmlData, "list-ctx");
+    EXPECT_EQ(got[1].message, "OnRow3");
+    EXPECT_EQ(got[1].xmlData, "r3");
+    EXPECT_EQ(got[2].message, "OnListAlert");
+    EXPECT_EQ(h.standIn("K3Container_BL").count("showNextScrim"), 1u);
+}
+
+TEST_F(ErrorListWindowBoundary, AnErrorListAlertThatIsHiddenClosesWithoutAnswer) {
+    auto script = std::make_shared<ModalScript>();
+    script->then([&] {
+        // Ended from outside with code 0, as hiding the modal alert does.
+        k3platform::Application::shared().stopModalWithCode(0);
+    }, "hide");
+    ScopedModalResponder responder(script);
+    ASSERT_EQ(h.send("ShowAlertWithList", listXml("modal", "Gone", "OK", "No", "XXXX", "g", "OnGone", "AppA", {})),
+              "true");
+    EXPECT_TRUE(listWindows().empty());
+    EXPECT_TRUE(received("AppA").empty());
+    EXPECT_EQ(h.standIn("K3Container_BL").count("showNextScrim"), 0u);
+}
+
 } // namespace
