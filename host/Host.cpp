@@ -426,8 +426,6 @@ uint64_t Host::record(TraceEntry entry, bool print) {
     {
         std::lock_guard lock(m_mutex);
         seq = entry.sequence = ++m_sequence;
-        entry.thread = std::this_thread::get_id();
-        entry.time = k3platform::Clock::now();
         if (print) line = formatTrace(entry);
         m_trace.push_back(std::move(entry));
     }

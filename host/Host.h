@@ -18,13 +18,11 @@
 #include "host/ServiceHub.h"
 #include "host/StandIn.h"
 #include "host/TrayNotifications.h"
-#include "platform/Clock.h"
 
 #include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,8 +57,6 @@ struct TraceEntry {
     std::string receiver;
     bool queued = false;       // an asynchronous record, delivered later by the main loop
     bool releaseGiven = false; // the module handed a release function with its reply
-    std::thread::id thread;    // the sending thread (outbound) or the delivering one (inbound)
-    k3platform::TimePoint time;  // on the platform clock, when it was recorded
 };
 
 class Host {

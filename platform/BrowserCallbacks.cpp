@@ -9,16 +9,14 @@
 namespace k3platform {
 namespace {
 
-// Never destroyed: a module may withdraw its callback from its own static
-// destructors, which can run after this library's.
 std::mutex& registryLock() {
-    static auto* lock = new std::mutex;
-    return *lock;
+    static std::mutex lock;
+    return lock;
 }
 
 std::vector<BrowserMessageCallback>& registry() {
-    static auto* callbacks = new std::vector<BrowserMessageCallback>;
-    return *callbacks;
+    static std::vector<BrowserMessageCallback> callbacks;
+    return callbacks;
 }
 
 } // namespace

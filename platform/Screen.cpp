@@ -1,5 +1,6 @@
 #include "platform/Screen.h"
 
+#include "platform/Application.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Window.h"
 
@@ -49,7 +50,7 @@ void Screen::setScreens(std::vector<Screen> screens) {
         std::lock_guard lock(g_mutex);
         current() = std::move(screens);
     }
-    NotificationCenter::defaultCenter().post(kAppDidChangeScreenParameters);
+    NotificationCenter::defaultCenter().post(kAppDidChangeScreenParameters, &Application::shared());
     // Windows that now sit on a screen of another scale hear of it.
     for (auto [w, before] : scales) {
         if (!isLive(w) || w->backingScaleFactor() == before) continue;

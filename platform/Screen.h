@@ -22,7 +22,7 @@ struct Screen {
     // All screens, the main (menu-bar) screen first.
     static std::vector<Screen> screens();
     static std::optional<Screen> mainScreen();
-    // Replaces the screens and posts the screen-parameter change.
+    // Replaces the screens and posts the screen-parameter change (the application is its sender).
     static void setScreens(std::vector<Screen> screens);
     // A screen of that frame with the menu bar taken off its visible frame.
     static Screen withFrame(Rect frame, std::string name = "screen", double scale = 2.0);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 namespace k3platform {
@@ -14,6 +15,22 @@ namespace {
 
 std::mutex g_mutex;
 std::vector<std::string> g_opened;
+std::map<std::string, std::string> g_icons;  // normalised path -> image
+
+std::string normalised(const std::string& path) {
+    std::error_code error;
+    auto full = std::filesystem::absolute(path, error);
+    std::string out = error ? path : full.lexically_normal().string();
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 
 std::string findOnPath(const std::string& program) {
     const char* path = std::getenv("PATH");
@@ -73,6 +90,36 @@ std::string Workspace::fileURL(const std::string& path) {
     return url;
 }
 
+std::string Workspace::pathFromFileURL(const std::string& url) {
+    static const std::string kScheme = "file://";
+    if (url.compare(0, kScheme.size(), kScheme) != 0) return {};
+    std::string path;
+    for (size_t i = kScheme.size(); i < url.size(); ++i) {
+        if (url[i] != '%') {
+            path += url[i];
+            continue;
+        }
+        if (i + 2 >= url.size() || hexValue(url[i + 1]) < 0 || hexValue(url[i + 2]) < 0) return {};
+        path += char(hexValue(url[i + 1]) * 16 + hexValue(url[i + 2]));
+        i += 2;
+    }
+    return path.empty() || path[0] != '/' ? std::string() : path;
+}
+
+bool Workspace::setIconForFile(const std::string& imagePath, const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return false;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_icons[normalised(path)] = imagePath;
+    return true;
+}
+
+std::string Workspace::iconForFile(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_icons.find(normalised(path));
+    return it == g_icons.end() ? std::string() : it->second;
+}
+
 std::vector<std::string> Workspace::openedURLs() {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_opened;
@@ -81,6 +128,7 @@ std::vector<std::string> Workspace::openedURLs() {
 void Workspace::reset() {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_opened.clear();
+    g_icons.clear();
 }
 
 } // namespace k3platform

@@ -18,7 +18,18 @@ public:
     // "file://" followed by the percent-encoded absolute path.
     static std::string fileURL(const std::string& path);
 
+    // The inverse of fileURL: the decoded path of a "file://" URL; empty for
+    // any other URL or a malformed escape.
+    static std::string pathFromFileURL(const std::string& url);
+
+    // A custom icon for a file or folder, recorded (the file managers here have
+    // no such attribute); false when the file does not exist.
+    static bool setIconForFile(const std::string& imagePath, const std::string& path);
+    // The image recorded for that path; empty when none.
+    static std::string iconForFile(const std::string& path);
+
     static std::vector<std::string> openedURLs();
+    // Forgets the opened URLs and the recorded icons.
     static void reset();
 };
 

@@ -124,8 +124,6 @@ public:
 
 private:
     UIManager() = default;
-    // Withdraws the browser callback, so that no framework calls into an unloaded module.
-    ~UIManager();
     UIManager(const UIManager&) = delete;
     UIManager& operator=(const UIManager&) = delete;
 

@@ -55,8 +55,6 @@ MessageObject type3Record(const std::string& message, const std::string& xmlData
 
 } // namespace
 
-UIManager::~UIManager() { k3platform::unregisterBrowserCallback(&UIManager::PyxCallback); }
-
 std::string UIManager::sendMessageToPyx(const std::string& message, const std::string& xmlData,
                                         const std::string& guid, bool mainThread) {
     MessageObject record = nativeRecord("Applet", kPyx, "1.0", message);

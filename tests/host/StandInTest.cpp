@@ -166,15 +166,6 @@ TEST(CommandCentreStandIn, BroadcastsReachSubscribersOnTheThreadTheyAskedFor) {
         EXPECT_EQ(m.sourceID, "ODCS");
         EXPECT_EQ(m.targetID, "K3Container_UINative");
     }
-    for (const auto& e : host.trace()) {
-        if (e.direction != k3host::Direction::ToModule) continue;
-        if (e.message.message == "any.odcs.app.Launched") {
-            EXPECT_NE(e.thread, std::this_thread::get_id());
-        }
-        if (e.message.message == "any.tsrc.app.StartedUp") {
-            EXPECT_EQ(e.thread, std::this_thread::get_id());
-        }
-    }
     // Deliveries the host makes are not the module's traffic.
     EXPECT_TRUE(h.sent("any.odcs.app.Launched").empty());
     // A type nobody asked for reaches nobody.
