@@ -166,7 +166,8 @@ TEST_F(SupervisionTest, LoginStartWithLaunchAtLoginOnIsVisible) {
     bringUp();
     const std::string reply = startUp({{"onOSstartup", "true"}});
     EXPECT_NE(reply.find("<MainWindowPtr>"), std::string::npos) << reply;
-    EXPECT_EQ(sentCount("GetValue"), 2) << "launchAtLogin, then attachWindowToMenuBar";
+    // The view, now that the window gives it a host, reads the attach preference for its pin too.
+    EXPECT_EQ(sentCount("GetValue"), 3) << "launchAtLogin, then attachWindowToMenuBar for the view and the window";
     EXPECT_EQ(createViews(), 1);
     EXPECT_EQ(h->send("onDOMReady"), "true");
     EXPECT_EQ(h->send("onDOMReady"), "true");
