@@ -316,3 +316,31 @@ TEST_F(SupervisionTest, TheServiceBesideTheHostApplicationComesFirst) {
     EXPECT_EQ(processArguments(hub().servicePids().front()).front(), expected);
     k3platform::settings().mainExecutable.clear();
 }
+
+TEST_F(SupervisionTest, FinalizeInTheMiddleOfARecoveryEndsItWithoutALaunch) {
+    bringUp();
+    hub().setDefaultBehaviour(ServiceBehaviour::Hang);
+    startUp();
+    ASSERT_TRUE(waitReal([&] { return logCount(kStartHandledLine) == 1; }));
+    resetPingCount();
+    // Into the recovery's first pause after the kill.
+    ASSERT_TRUE(drive([&] { return h->logged("ODS seems to be hanged"); }, std::chrono::seconds(90)));
+    // finalize wakes the paused monitor and joins it; virtual time stands still.
+    h->host().stop();
+    EXPECT_FALSE(h->host().isStarted());
+    EXPECT_EQ(launches(), 1);
+    EXPECT_FALSE(h->logged("PingMissCount crosses pingMissThreshold"));
+    EXPECT_EQ(sentCount("ReleaseWaitingRequests"), 0);
+}
+
+TEST_F(SupervisionTest, FinalizeWhileWaitingForTheAcknowledgementNeitherCountsNorRelaunches) {
+    bringUp();
+    hub().setDefaultBehaviour(ServiceBehaviour::Silent);
+    startUp();
+    ASSERT_TRUE(waitReal([&] { return hub().helloCount() == 1; }));
+    ASSERT_TRUE(waitReal([&] { return h->logged("LoadTimeLogs: Inside threadWaitingForODSAck..."); }));
+    h->host().stop();
+    EXPECT_FALSE(h->logged("Wait Timed out"));
+    EXPECT_FALSE(h->logged("Got Acknowledgement from ODS"));
+    EXPECT_EQ(launches(), 1);
+}

@@ -9,7 +9,8 @@
 //                      (k3platform::settings().mainExecutable), so the folders the
 //                      module derives from it lie in <tempDir> too
 // The test's thread becomes the main thread: records the module sends
-// asynchronously wait in the main loop until pump() or pumpUntil().
+// asynchronously wait in the main loop until pump() or pumpUntil() (those to
+// the command centre excepted: it takes them at once).
 //
 //     k3test::HostHarness h;                                  // built bundle, started
 //     h.answer("K3Prefs_CoreExt", "GetValue", "false");       // override a reply
