@@ -269,6 +269,8 @@ void ApplicationContext::stopThreads() {
         joinThread(std::move(thread), "acknowledgement");
     }
     joinThread(std::move(pseudoProgressThread), "progress");
+    for (auto& retired : retiredPseudoProgressThreads) joinThread(std::move(retired), "progress");
+    retiredPseudoProgressThreads.clear();
 }
 
 bool isAppletHidden(const std::string& appletName) {

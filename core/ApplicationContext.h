@@ -109,6 +109,9 @@ public:
     // Counts an end of the embedded browser's helper process: false for the
     // first ten, then each time the failure is reported and the quit confirmed.
     bool handleCEFHelperTerminateSignal();
+    // The update dialog, once in the life of the process and only while an
+    // update is available.
+    void showUpdateDialog();
 
     // Desktop-service supervision (core/ServiceSupervisor.cpp).
     static void serviceMonitorThreadProc(void* context);
@@ -217,6 +220,9 @@ public:
     std::unique_ptr<BrennUtils::NativeThread> serviceMonitorThread;
     std::unique_ptr<BrennUtils::NativeThread> odsAckThread;
     std::unique_ptr<BrennUtils::NativeThread> pseudoProgressThread;
+    // Pseudo-progress threads already told to stop, not yet joined (the
+    // progress handler only; joined by stopThreads).
+    std::vector<std::unique_ptr<BrennUtils::NativeThread>> retiredPseudoProgressThreads;
     std::atomic<bool> stopPseudoProgress{false};
     std::atomic<int> pseudoProgressValue{0};
     Brenn_Event_t serviceMonitorEvent = nullptr;  // auto-reset, wakes the service monitor

@@ -2,6 +2,7 @@
 // Each is bound to its message name in the dispatcher's table (core/MessageHandler.cpp).
 #pragma once
 
+#include <atomic>
 #include <string>
 
 class MessageObject;
@@ -32,3 +33,37 @@ std::string handleOnDOMReady(const MessageObject& message);
 std::string handleOnDOCReady(const MessageObject& message);
 std::string handleInitView(const MessageObject& message);
 std::string handleAnyOdcsAppLaunched(const MessageObject& message);
+
+// Quit and relaunch; handleQuit is also called directly by the sign-in completion.
+std::string handleQuit(const MessageObject& message);
+std::string handleOnUIQuitConfirmation(const MessageObject& message);
+std::string handleOnUIQuitConfirmationCancel(const MessageObject& message);
+std::string handleSetQuitConfirmationDone(const MessageObject& message);
+std::string handleOnQuitConfirmationDone(const MessageObject& message);
+std::string handleShowQuitDialog(const MessageObject& message);
+std::string handleShouldShowQuitDialog(const MessageObject& message);
+std::string handleIsQuitEnabled(const MessageObject& message);
+std::string handleEnableQuit(const MessageObject& message);
+std::string handleDisableQuit(const MessageObject& message);
+std::string handleShowReLaunchDialog(const MessageObject& message);
+std::string handleOnUIRelaunchConfirmation(const MessageObject& message);
+std::string handleOnUIRelaunchConfirmationCancel(const MessageObject& message);
+std::string handleRelaunchWorkflow(const MessageObject& message);
+
+// UI failure recovery. The view re-creations that "UICreationFailed" may still
+// make in the life of the process; a sign-out sets it to 0.
+extern std::atomic<int> viewRecreateBudget;
+std::string handleOnRenderProcessTerminated(const MessageObject& message);
+std::string handleUICreationFailed(const MessageObject& message);
+std::string handleTSUiErrorHandler(const MessageObject& message);
+std::string handleTSUiErrorInitialized(const MessageObject& message);
+std::string handleRelaunchWithoutConfirm(const MessageObject& message);
+std::string handleRepairInstallation(const MessageObject& message);
+std::string handleGetHelpInitialization(const MessageObject& message);
+std::string handleHandleGlobalSpinnerMessage(const MessageObject& message);
+
+// Self-update relay.
+std::string handleSelfUpdateEventHandle(const MessageObject& message);
+std::string handleSelfUpdateMessage(const MessageObject& message);
+std::string handleDoSelfUpdate(const MessageObject& message);
+std::string handleShowUpdateDialog(const MessageObject& message);

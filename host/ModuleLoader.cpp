@@ -24,8 +24,26 @@ std::string ModuleLoader::resolveModulePath(const std::string& path) {
     return path;
 }
 
+bool ModuleLoader::useLinkedModule(InitializeFn init, ProcessMessageFn process, FinalizeFn fin, ResourcesFn apply,
+                                   ResourcesFn remove, ProcessCommandLineFn commandLine, const std::string& name) {
+    if (isLoaded()) {
+        m_error = "a module is already loaded from " + m_path;
+        return false;
+    }
+    initialize = init;
+    processMessage = process;
+    finalize = fin;
+    applyResourcesToProcess = apply;
+    removeResourcesFromProcess = remove;
+    processCommandLine = commandLine;
+    m_path = name;
+    m_linked = true;
+    m_error.clear();
+    return true;
+}
+
 bool ModuleLoader::load(const std::string& path) {
-    if (m_handle) {
+    if (isLoaded()) {
         m_error = "a module is already loaded from " + m_path;
         return false;
     }

@@ -26,7 +26,12 @@ public:
     // False with error() set when the file cannot be loaded or an entry point is
     // missing. A missing exported global is only noted in missingGlobals().
     bool load(const std::string& path);
-    bool isLoaded() const { return m_handle != nullptr; }
+    // Uses the entry points of a module linked into this process (tests that
+    // also set up the module's state directly) as a loaded module's; false
+    // when a module is loaded already. The exported globals stay null.
+    bool useLinkedModule(InitializeFn init, ProcessMessageFn process, FinalizeFn fin, ResourcesFn apply,
+                         ResourcesFn remove, ProcessCommandLineFn commandLine, const std::string& name);
+    bool isLoaded() const { return m_handle != nullptr || m_linked; }
     const std::string& error() const { return m_error; }
     const std::string& path() const { return m_path; }
     const std::string& missingGlobals() const { return m_missingGlobals; }
@@ -45,6 +50,7 @@ public:
 
 private:
     void* m_handle = nullptr;
+    bool m_linked = false;
     std::string m_path;
     std::string m_error;
     std::string m_missingGlobals;

@@ -1,5 +1,6 @@
 #include "support/HostHarness.h"
 
+#include "core/HostBoundary.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
 
@@ -41,6 +42,11 @@ HostHarness::HostHarness(HarnessOptions options) {
     m_host = std::make_unique<k3host::Host>(hostOptions);
     // Tests read the log; only errors reach the test's output.
     m_host->log().setLevel(50);
+    if (options.linkedModule)
+        m_host->module().useLinkedModule(HostBoundary::initialize, HostBoundary::processMessage, HostBoundary::finalize,
+                                         HostBoundary::applyResourcesToProcess,
+                                         HostBoundary::removeResourcesFromProcess, HostBoundary::processCommandLine,
+                                         "the test's own module code");
     if (options.start) m_host->start();
 }
 

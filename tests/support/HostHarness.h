@@ -43,6 +43,10 @@ struct HarnessOptions {
     std::vector<std::pair<std::string, std::string>> commandLine;
     bool start = true;       // load and initialize the module in the constructor
     bool serviceHub = true;  // open the socket for the desktop-service stand-ins
+    // The test binary's own module code behind the same entry points instead of
+    // the built bundle, so that a test can also set up the module's state
+    // directly (ApplicationContext::GetInstance()); messages still cross processMessage.
+    bool linkedModule = false;
 };
 
 class HostHarness {
