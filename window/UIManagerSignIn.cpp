@@ -229,6 +229,8 @@ int UIManager::PyxCallback(const char* name, const char* data) {
     record.sourceVersion = "1.0";
     record.sourceInstanceID = context->getExternalGateway()->getAppletInstanceID();
     record.isAsync = true;
+    // A sign-in page's data can carry the user's tokens: never logged on the way.
+    record.enableLog = false;
     record.message = messageName;
     context->getExternalGateway()->sendMessage(record);
 

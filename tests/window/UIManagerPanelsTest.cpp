@@ -244,4 +244,15 @@ TEST_F(PanelTreeTest, WithoutAStandaloneElementTheContainerIsAnUnderscore) {
     EXPECT_EQ(k3host::HostXml(created[0].xmlData).text("hiddenPanelsCount"), "5");
 }
 
+TEST_F(PanelTreeTest, TheActiveContainerTellsModalAlertsFromFullScreenViews) {
+    ApplicationContext* context = ApplicationContext::GetInstance();
+    for (int active : {0, 1, 2, 3}) {
+        context->activeContainer = active;
+        EXPECT_EQ(ui->isModalAlertVisible(), active == 1);
+        EXPECT_EQ(ui->isFullScreenViewVisible(), active == 2);
+    }
+    context->activeContainer = 0;
+    EXPECT_EQ(ui->getEffectiveDpiRatio(), 1.0f);
+}
+
 } // namespace

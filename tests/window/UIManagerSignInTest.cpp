@@ -199,6 +199,7 @@ TEST_F(SignInTest, BrowserMessagesReachTheBusinessLogicFromTheFrameworksThread) 
     EXPECT_EQ(relayed[0].sourceID, "K3Container_UI");
     EXPECT_EQ(relayed[0].sourceInstanceID, h->host().instanceID());
     EXPECT_TRUE(relayed[0].isAsync);
+    EXPECT_FALSE(relayed[0].enableLog);
     // The page's data is text, never parsed as XML.
     EXPECT_EQ(XmlTree::describe(relayed[0].xmlData), "msgData(data=<token>a&b</token>)");
     EXPECT_TRUE(h->logged("Message received from browser: IdxSignInDone"));
