@@ -6,6 +6,7 @@
 #include "host/WebUI.h"
 #include "platform/ModalSession.h"
 #include "platform/PlatformLog.h"
+#include "platform/Process.h"
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
@@ -137,6 +138,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "k3host: cannot install the service stand-in under %s\n",
                          k3host::Host::desktopCommonFolder().c_str());
     }
+
+    // The process table is machine-wide: the module counts and ends only this
+    // host's own service processes (they carry its socket on their command line),
+    // never those of another k3host or of tests running beside it.
+    const std::string ownSocket = "--hostSocket=" + host.services().socketPath();
+    k3platform::setProcessTableFilter([ownSocket](pid_t pid) {
+        std::string arguments;
+        return k3platform::processArgumentArea(pid, arguments) && arguments.find(ownSocket) != std::string::npos;
+    });
 
     k3platform::RunLoop::main().bindToCurrentThread();
     if (!realTime) k3platform::Clock::useVirtualTime(true);
