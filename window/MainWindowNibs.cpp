@@ -68,6 +68,8 @@ NibContents buildType3Window(Object* owner) {
 
 } // namespace
 
+NibContents buildMainWindowNib(Object* owner) { return buildMainWindow(owner); }
+
 void registerMainWindowNibs() {
     if (!NibRegistry::has("k3MainWindow")) NibRegistry::registerNib("k3MainWindow", buildMainWindow);
     if (!NibRegistry::has("IDXType3View")) NibRegistry::registerNib("IDXType3View", buildType3View);

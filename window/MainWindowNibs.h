@@ -8,3 +8,10 @@
 // Registers each of the three nibs that is not registered yet (a test may
 // have put its own in place).
 void registerMainWindowNibs();
+
+namespace k3platform {
+class Object;
+struct NibContents;
+}
+// The tree of "k3MainWindow" for that owner (tests build variants of it).
+k3platform::NibContents buildMainWindowNib(k3platform::Object* owner);
