@@ -4,6 +4,7 @@
 #include "core/ExternalGateway.h"
 #include "core/FontManager.h"
 #include "core/Log.h"
+#include "core/NotificationManagerClient.h"
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
 #include "utils/CommandLineParser.h"
@@ -11,6 +12,7 @@
 #include "utils/XMLParser.h"
 
 #include <atomic>
+#include <memory>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -79,7 +81,13 @@ int initialize(const char* commandLineXml, InitializationStructure* callbacks) {
     BrennUtils::SetLogger(reinterpret_cast<void*>(callbacks->logMessage), nullptr);
 
     ApplicationContext* context = ApplicationContext::GetInstance();
-    context->getExternalGateway()->initialize(commandLineXml);
+    ExternalGateway* gateway = context->getExternalGateway();
+    gateway->initialize(commandLineXml);
+    // The tray client fills a notification's empty reply route from its own
+    // identity, so it needs the module's, which the gateway knows only now.
+    context->notificationManagerClient = std::make_unique<NotificationManagerClient>(
+        gateway, NotificationManagerClientInfo{gateway->getAppletID(), gateway->getAppletVersion(),
+                                               gateway->getAppletInstanceID()});
 
     std::string appletDir, isHighDPI;
     BrennUtils::XMLParser parser;

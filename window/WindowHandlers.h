@@ -7,5 +7,5 @@
 class MessageObject;
 
 // Shows the main window while the page's DOM is ready; also called directly
-// by the update dialog. Its record is not read.
+// by the update dialog and the proxy dialog. Its record is not read.
 std::string handleShowContainerWindow(const MessageObject& message);

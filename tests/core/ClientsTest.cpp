@@ -263,14 +263,17 @@ TEST_F(ClientsTest, TrayNotificationFillsOnlyTheEmptyRouteFields) {
     EXPECT_FALSE(removed.isAsync);
 }
 
-TEST_F(ClientsTest, ContextTrayClientHasAnEmptyIdentity) {
+TEST_F(ClientsTest, ContextTrayClientCarriesTheModulesIdentityOnceInitialised) {
+    // Made again when the gateway has learnt the identity, so that a click on a
+    // notification without a route of its own comes back to the module.
     TrayNotificationData data;
     h->answer("TrayNotificationManager_CoreExt", "ShowTrayNotification", "shown");
     EXPECT_EQ(ApplicationContext::GetInstance()->notificationManagerClient->showTrayNotification(data, false, false),
               "shown");
     HostMessage m = only("ShowTrayNotification");
-    expectSource(m, {"", "", "", ""});
-    EXPECT_EQ(data.client.id, "");
+    expectSource(m, module());
+    EXPECT_EQ(data.client.id, "K3Container_UINative");
+    EXPECT_EQ(data.client.instanceId, h->host().instanceID());
 }
 
 TEST_F(ClientsTest, PersonGuidIsHandedOverEscaped) {
