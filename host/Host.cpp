@@ -464,6 +464,7 @@ std::string Host::formatTrace(const TraceEntry& e) {
     }
     if (e.queued) line += " -> queued";
     else if (e.receiver == "none") line += " -> no receiver";
+    else if (e.message.isAsync) line += " -> taken at once";
     else if (!e.message.enableLog) line += " reply: (not logged)";
     else line += " reply: " + (e.reply ? (e.reply->empty() ? std::string("\"\"") : flatten(*e.reply)) : std::string("(null)"));
     return line;
