@@ -10,6 +10,7 @@
 #include "core/CoreHandlers.h"
 #include "platform/ModalScript.h"
 #include "platform/Testing.h"
+#include "platform/View.h"
 #include "preferences/PreferenceManager.h"
 #include "preferences/UserProfileData.h"
 #include "support/HostHarness.h"
@@ -44,9 +45,15 @@ public:
         m_note("quit");
         UIMacContainerMainWindow::quit(xmlData);
     }
+    // The web view's place: the window's own once it exists, else a plain view.
+    void* getMainWindowViewPtr() override {
+        void* own = UIMacContainerMainWindow::getMainWindowViewPtr();
+        return own ? own : &m_view;
+    }
 
 private:
     std::function<void(const std::string&)> m_note;
+    k3platform::View m_view{k3platform::Rect{{0, 0}, {800, 600}}};
 };
 
 inline HarnessOptions linkedModule() {
@@ -57,11 +64,15 @@ inline HarnessOptions linkedModule() {
 }
 
 struct WorkflowTest : ::testing::Test {
-    std::unique_ptr<HostHarness> h = std::make_unique<HostHarness>(linkedModule());
+    std::unique_ptr<HostHarness> h;
     // Window operations, each with the number of trace entries before it.
     std::vector<std::pair<size_t, std::string>> windowNotes;
 
+    // The host of the test, made by SetUp.
+    virtual HarnessOptions options() { return linkedModule(); }
+
     void SetUp() override {
+        h = std::make_unique<HostHarness>(options());
         k3platform::resetWindowSystem();
         k3platform::ModalSessions::setFailureHandler(
             [](const std::string& what) { ADD_FAILURE() << "modal session: " << what; });
