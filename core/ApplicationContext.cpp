@@ -148,6 +148,13 @@ PreferenceManager* ApplicationContext::getPrefsManager() { return prefsManager.g
 
 FontManager* ApplicationContext::getFontManager() { return fontManager.get(); }
 
+UniversalSettingsMenuHandler* ApplicationContext::getUniversalSettingsMenuHandler() {
+    if (universalSettingsMenuHandler) {
+        universalSettingsMenuHandler->getSettingsMenuDataForPanels();
+    }
+    return universalSettingsMenuHandler.get();
+}
+
 UniversalSettingsMenuHandler* ApplicationContext::getUniversalSettingsMenuHandlerWithoutMenuRefresh() {
     return universalSettingsMenuHandler.get();
 }

@@ -61,6 +61,9 @@ public:
     ErrorListDialogManager* getErrorListDialogManager();
     PreferenceManager* getPrefsManager();
     FontManager* getFontManager();
+    // Rebuilds the settings-menu model first (it may ask the business-logic
+    // applet for the panels' menus).
+    UniversalSettingsMenuHandler* getUniversalSettingsMenuHandler();
     UniversalSettingsMenuHandler* getUniversalSettingsMenuHandlerWithoutMenuRefresh();
 
     bool quitEnabled() const { return quitDisableCount.load() < 1; }

@@ -92,6 +92,10 @@ public:
 
     MenuDelegate* delegate() const { return m_delegate; }
     void setDelegate(MenuDelegate* d) { m_delegate = d; }
+    // Whether the menu decides its items' enabling itself (on by default);
+    // off, each item's own enabled flag holds.
+    bool autoenablesItems() const { return m_autoenablesItems; }
+    void setAutoenablesItems(bool on) { m_autoenablesItems = on; }
 
     // Opening asks the delegate to update the menu first.
     void open();
@@ -111,6 +115,7 @@ private:
     std::vector<std::shared_ptr<MenuItem>> m_items;
     MenuDelegate* m_delegate = nullptr;
     bool m_open = false;
+    bool m_autoenablesItems = true;
 };
 
 } // namespace k3platform

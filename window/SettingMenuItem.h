@@ -6,6 +6,9 @@
 
 class SettingMenuItem {
 public:
+    // The displayName of a separator.
+    static const std::string SEPARATOR;
+
     SettingMenuItem() = default;
     ~SettingMenuItem() {
         for (SettingMenuItem* child : children) {
@@ -14,6 +17,14 @@ public:
     }
     SettingMenuItem(const SettingMenuItem&) = delete;
     SettingMenuItem& operator=(const SettingMenuItem&) = delete;
+
+    const std::string& getIdentifier() const { return identifier; }
+    void setIdentifier(const std::string& value) { identifier = value; }
+    const std::string& getDisplayName() const { return displayName; }
+    void setDisplayName(const std::string& value) { displayName = value; }
+    const std::string& getSourceId() const { return sourceId; }
+    void setSourceId(const std::string& value) { sourceId = value; }
+    bool isSeparator() const { return displayName == SEPARATOR; }
 
     std::string identifier;   // decimal, unique within one build; the menu item's tag
     std::string displayName;  // the title, or the separator mark

@@ -113,6 +113,12 @@ public:
     std::string getSignInHostHTMLPath() const;
     void setSignInHostHTMLPath(const std::string& path);
 
+    // --- web-UI events -------------------------------------------------------
+    // The avatar menu's events ("//UserAction"), each reported to analytics.
+    void HandleMessageFromAvatar(const std::string& xmlData);
+    // The settings click of the web UI: nothing to do natively.
+    void HandleSettingsItemClick(const std::string& xmlData) { (void)xmlData; }
+
     // --- flags shared with handlers and threads ----------------------------
     std::atomic<bool> m_isViewCreated{false};
     std::atomic<bool> m_isSignInViewShown{true};

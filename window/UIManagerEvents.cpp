@@ -1,0 +1,48 @@
+// Events that parts of the web UI report as small XML messages.
+#include "window/UIManager.h"
+
+#include "core/ApplicationContext.h"
+#include "core/ExternalGateway.h"
+#include "core/Log.h"
+#include "core/MessageObject.h"
+#include "core/TRKEvent.h"
+#include "utils/XMLParser.h"
+
+namespace {
+constexpr const char* kCategory = "UIManager";
+} // namespace
+
+void UIManager::HandleMessageFromAvatar(const std::string& xmlData) {
+    K3Log(kK3Info, kCategory, "Inside: HandleMessageFromAvatar..");
+    BrennUtils::XMLParser parser;
+    if (!parser.initWithXMLString(xmlData)) {
+        K3Log(kK3Error, kCategory, "HandleMessageFromAvatar failed in init XML %s", xmlData);
+        return;
+    }
+    std::string action;
+    if (!parser.stringValueForXQuery("//UserAction", action)) {
+        K3Log(kK3Error, kCategory, "HandleMessageFromAvatar failed as user action is missing in xml");
+        return;
+    }
+    ApplicationContext* context = ApplicationContext::GetInstance();
+    std::string label;
+    if (action == "signOut") {
+        MessageObject signOut;
+        signOut.targetID = "K3Container_UINative";
+        signOut.targetVersion = "1.0";
+        signOut.message = "onSignOutClicked";
+        signOut.mainThread = true;
+        context->getExternalGateway()->sendAsyncMessageToApplet(signOut);
+        label = "SIGN_OUT";
+    } else if (action == "manageAccountClicked") {
+        label = "MANAGE_ACCOUNT";
+    } else if (action == "profilePicClicked") {
+        label = "PROFILE_PIC";
+    } else if (action == "showProfileMenu") {
+        label = "PROFILE_MENU";
+    }
+    Analytics::TRKEvent event;
+    event.addEventAttribute("Menu_Click", label.c_str());
+    event.eventCode = "TSRC_PROFILE_MENU_CLICKED";
+    context->sendAnalytics(event);
+}
