@@ -4,6 +4,8 @@
 #include "core/ContainerBL.h"
 #include "core/ExternalGateway.h"
 #include "core/MessageObject.h"
+#include "dialogs/K3UnifiedAlertController.h"
+#include "dialogs/K3UnifiedErrorListWindowController.h"
 #include "kit/KORColoredView.h"
 #include "platform/Animation.h"
 #include "platform/Application.h"
@@ -550,7 +552,14 @@ void K3WindowController::applicationDidBecomeActive() {
     showWindow();
     if (m_window) m_window->setAlphaValue(1);
     if (m_toggleCromeCallTriggered || !m_showWindowDidComplete) return;
-    if (!context()->type3WindowShown) showWindow();
+    if (context()->updateAvailable && !K3UnifiedAlertController::showingModelAlert()) {
+        K3UnifiedErrorListWindowController* list =
+            K3UnifiedErrorListWindowController::defaultUnifiedErrorListWindowController();
+        if (list && list->window()) list->window()->performClose();
+        context()->showUpdateDialog();
+    } else if (!context()->type3WindowShown) {
+        showWindow();
+    }
 }
 
 void K3WindowController::spaceDidChange() {

@@ -2,7 +2,9 @@
 // between the two, and what activation, space and screen changes do.
 #include "WindowControllerFixture.h"
 
+#include "dialogs/K3UnifiedErrorListWindowController.h"
 #include "kit/KORColoredView.h"
+#include "platform/ModalScript.h"
 #include "platform/Popover.h"
 #include "platform/UserActions.h"
 #include "window/K3StatusItemBackgroundView.h"
@@ -287,6 +289,36 @@ TEST_F(StatusItemTest, BecomingActiveShowsTheContainerUnlessShuttingDown) {
     pump();
     EXPECT_TRUE(popoverShown());
     EXPECT_EQ(controller->window()->alphaValue(), 1.0);
+}
+
+TEST_F(StatusItemTest, BecomingActiveWithAnUpdateAsksOnceWhenTheContainerWasShown) {
+    context()->updateAvailable = true;
+    Application::shared().activate();
+    pump();
+    EXPECT_FALSE(context()->updateDialogShown);  // never shown at the user's request yet
+    Application::shared().deactivate();
+
+    // The click activates the application, which then asks.
+    const uint64_t before = ModalSessions::sessionsStarted();
+    auto script = std::make_shared<ModalScript>();
+    script->pressButton(0);
+    {
+        ScopedModalResponder responder(script);
+        UserActions::clickStatusItem(statusItem());
+        pump();
+    }
+    EXPECT_EQ(ModalSessions::sessionsStarted(), before + 1);
+    EXPECT_TRUE(context()->updateDialogShown);
+    EXPECT_EQ(sentNow("OnUpdateConfirmation").size(), 1u);
+    // The error-list window that the update dialog replaces exists, closed.
+    ASSERT_NE(K3UnifiedErrorListWindowController::currentUnifiedErrorListWindowControllerWithData(), nullptr);
+    EXPECT_FALSE(K3UnifiedErrorListWindowController::currentUnifiedErrorListWindowControllerWithData()->window()->isVisible());
+
+    Application::shared().deactivate();
+    Application::shared().activate();
+    pump();
+    EXPECT_EQ(ModalSessions::sessionsStarted(), before + 1);
+    EXPECT_TRUE(popoverShown());
 }
 
 TEST_F(StatusItemTest, AfterASpaceChangeThePopoverIsDroppedAndActivationWaitsForAnotherWindow) {
