@@ -94,8 +94,15 @@ struct WorkflowTest : ::testing::Test {
     }
     // A new module life on the same host data folder (preferences survive).
     void restartModule() {
+        stopModule();
+        startModule();
+    }
+    // finalize and a new initialize; the test's window is taken out and put back.
+    void stopModule() {
         restoreWindow();
         h->host().stop();
+    }
+    void startModule() {
         ASSERT_TRUE(h->host().start()) << h->host().error();
         installWindow();
     }
