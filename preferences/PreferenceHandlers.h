@@ -10,3 +10,26 @@ class MessageObject;
 std::string handleOnNetworkPreferencesResponse(const MessageObject& message);
 // Proxy preferences: the kept settings in their XML form.
 std::string handleGetNetworkPreferences(const MessageObject& message);
+
+// Sign-in views: the page embedded in the main window and the type-3 window.
+std::string handleCreateIdxView(const MessageObject& message);
+std::string handleDestroyIdxView(const MessageObject& message);
+std::string handleCreateType3IdxView(const MessageObject& message);
+std::string handleHideIdxView(const MessageObject& message);
+std::string handleShowIdxView(const MessageObject& message);
+std::string handleHideType3IdxView(const MessageObject& message);
+std::string handleShowType3IdxView(const MessageObject& message);
+
+// The profile exchange with the business-logic applet.
+std::string handleGetUserProfileXml(const MessageObject& message);
+std::string handleUpdateAccessToken(const MessageObject& message);
+std::string handleUpdateUserProfileXml(const MessageObject& message);
+
+// Sign-in completion (accepted only from the business-logic applet), the
+// sign-out reset and whether sign-out is offered.
+std::string handleSignInComplete(const MessageObject& message);
+std::string handleSigningOut(const MessageObject& message);
+std::string handleEnableSignOut(const MessageObject& message);
+std::string handleDisableSignOut(const MessageObject& message);
+// The identity-error dialog's retry, passed on to the business-logic applet.
+std::string handleIDXErrorRetry(const MessageObject& message);

@@ -10,6 +10,7 @@
 
 #include "core/PrefsManagerWrapper.h"
 #include "preferences/NetworkPreferences.h"
+#include "preferences/OxmPreferences.h"
 
 #include <map>
 #include <memory>
@@ -49,6 +50,17 @@ public:
     // The user's asset-server settings into the context, and "createFinderSidebar",
     // which becomes "true" (and is saved) while it is empty.
     void loadOxmPref();
+
+    // The asset-server settings that apply now: the user's own set when it has
+    // a host, else the administrator's, else the feature service's, else the
+    // built-in defaults. Chosen again for every request.
+    OxmPreferences getOxmPreferences();
+    // The mounted drive's root as URL text; "" when nothing is mounted.
+    std::string isOxmDriveMounted();
+    void OxmAutoMountOnUiLaunch();
+    // After sign-in: asks for a mount when the user wants one at login and no
+    // drive is mounted yet. Always 0.
+    int tryAutomount();
 
     // A key never loaded reads as "" and leaves an empty entry behind.
     std::string getCachedPref(const std::string& key);
