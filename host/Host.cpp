@@ -5,6 +5,7 @@
 #include "host/HtmlViewFramework.h"
 #include "host/WebUI.h"
 #include "platform/Folders.h"
+#include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 
 #include <uuid/uuid.h>
@@ -183,6 +184,13 @@ bool Host::start() {
     }
     if (!load()) return false;
     m_alive->store(true);
+    m_terminateRequested = false;
+    // Posted on the thread that asked (inside a delivery): only noted here; the
+    // run that delivered the message ends once it returns.
+    m_terminateObserver = k3platform::NotificationCenter::defaultCenter().addObserver(
+        k3platform::kAppWillTerminate, nullptr, [this](const k3platform::Notification&) {
+            if (!m_terminateRequested.exchange(true)) hostLog(30, "the module asked the application to terminate");
+        });
     if (m_options.serviceHub && !m_hub.start({[this](int) { m_commandCentre->publish("any.odcs.app.Launched", "", "ODCS"); },
                                                [this](int) { m_commandCentre->publish("tsui.app.PingResponse", "", "ODCS"); }}))
         hostLog(40, "cannot open the service socket " + m_hub.socketPath());
@@ -196,6 +204,10 @@ bool Host::start() {
 }
 
 void Host::stop() {
+    if (m_terminateObserver) {
+        k3platform::NotificationCenter::defaultCenter().removeObserver(m_terminateObserver);
+        m_terminateObserver = 0;
+    }
     m_hub.stop();
     if (m_initialized) {
         m_module.finalize();

@@ -77,6 +77,10 @@ public:
     // removeResourcesFromProcess. Queued records are dropped.
     void stop();
     bool isStarted() const { return m_initialized; }
+    // The module asked the application to terminate (the platform's
+    // will-terminate notification) since start(): a host finalises the module
+    // and ends its run, which the script runner and k3host do.
+    bool terminateRequested() const { return m_terminateRequested.load(); }
     const std::string& error() const { return m_error; }
 
     std::string commandLineXml() const;
@@ -162,6 +166,8 @@ private:
     ModuleLoader m_module;
     bool m_resourcesApplied = false;
     std::atomic<bool> m_initialized{false};  // read by module and service threads
+    std::atomic<bool> m_terminateRequested{false};
+    uint64_t m_terminateObserver = 0;
     InitializationStructure m_callbacks{};
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 

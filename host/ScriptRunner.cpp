@@ -175,6 +175,10 @@ bool ScriptRunner::run(std::istream& in, bool prompt, bool keepGoing) {
             if (!keepGoing) return false;
         }
         if (m_quit) break;
+        if (m_host.terminateRequested()) {
+            std::fprintf(m_out, "== k3host: the module asked the application to terminate; the run ends\n");
+            break;
+        }
         // Whatever the message queued runs before the next line.
         m_host.pump();
     }

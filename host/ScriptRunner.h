@@ -12,7 +12,8 @@
 //     @ping               one ping cycle: the clock moves 15 s, then wait for the answer
 //     @screen             print what is on screen
 //     @quit               stop reading
-// Empty lines and lines starting with # are skipped.
+// Empty lines and lines starting with # are skipped. A run also ends after the
+// line during which the module asked the application to terminate.
 #pragma once
 
 #include "host/Host.h"

@@ -2,6 +2,7 @@
 #include "host/ScriptRunner.h"
 #include "host/StdinModalResponder.h"
 #include "platform/Alert.h"
+#include "platform/Application.h"
 #include "support/HostHarness.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,28 @@ TEST_F(ScriptRunnerTest, WaitsForQueuedWorkAndStopsAtAFailingLine) {
     auto trace = h.host().trace();
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back().message.xmlData, "later");  // "Echo never" did not run
+}
+
+TEST_F(ScriptRunnerTest, ATerminationAskedForDuringAMessageEndsTheRun) {
+    // The applet's answer stands for the window controller's termination request.
+    h.host().add(std::make_unique<k3host::StandIn>("Applet", "AppX", "1.0"));
+    h.standIn("AppX").on("Bye", [](const k3host::HostMessage&) -> k3host::Reply {
+        k3platform::Application::shared().terminate();
+        return "bye";
+    });
+    std::istringstream script("Echo before\n"
+                              "Send Applet|AppX|1.0||Bye|false|true|\n"
+                              "Echo never\n");
+    EXPECT_TRUE(runner.run(script, false, false));
+    EXPECT_TRUE(h.host().terminateRequested());
+    EXPECT_TRUE(h.logged("the module asked the application to terminate"));
+    EXPECT_NE(printed().find("the run ends"), std::string::npos);
+    EXPECT_EQ(h.delivered("Echo").size(), 1u);  // "Echo never" did not run
+    // Finalised as a host would; a new start begins without the request.
+    h.host().stop();
+    EXPECT_FALSE(h.host().isStarted());
+    ASSERT_TRUE(h.host().start());
+    EXPECT_FALSE(h.host().terminateRequested());
 }
 
 TEST_F(ScriptRunnerTest, DirectivesCheckTheirArguments) {
