@@ -1,0 +1,90 @@
+// The window, tab and status-item messages against the real main window: what
+// the user sees of the popover, the detached window, the menu-bar icon, the
+// dock badge and the status item after each one.
+#include "WindowControllerFixture.h"
+
+#include "core/HostBoundary.h"
+#include "host/HostMessage.h"
+#include "platform/Application.h"
+#include "platform/Object.h"
+#include "window/KORImageView.h"
+
+namespace k3test {
+namespace {
+
+struct OnScreenTest : WindowControllerTest {
+    // One message from the business-logic applet through processMessage.
+    std::string deliver(const std::string& name, const std::string& xmlData = "") {
+        k3host::HostMessage record;
+        record.targetID = "K3Container_UINative";
+        record.targetVersion = "1.0";
+        record.sourceID = "K3Container_BL";
+        record.sourceVersion = "1.0";
+        record.message = name;
+        record.xmlData = xmlData;
+        k3host::WireMessage wire(record);
+        FreeReplyFn release = nullptr;
+        const char* reply = HostBoundary::processMessage(wire.get(), &release);
+        std::string text = reply ? reply : "(null)";
+        if (release && reply) release(reply);
+        pump();
+        return text;
+    }
+    std::string icon() { return controller->statusItemImageView()->imageName(); }
+};
+
+TEST_F(OnScreenTest, WindowStateFollowsTheMessages) {
+    EXPECT_EQ(deliver("ShowContainerWindow"), "true");
+    EXPECT_TRUE(popoverShown());
+    EXPECT_EQ(deliver("IsWindowVisible"), "true");
+
+    // From the popover to the detached window and back to the menu bar.
+    EXPECT_EQ(deliver("OpenAsWindow"), "true");
+    advance(600);
+    EXPECT_EQ(deliver("GetWindowState"), "Window");
+    EXPECT_EQ(controller->currentAppDisplayMode(), kAppDisplayModeWindow);
+    EXPECT_TRUE(controller->window()->isVisible());
+    EXPECT_EQ(deliver("OpenAsWindow"), "true");
+    advance(600);
+    EXPECT_EQ(deliver("GetWindowState"), "Menu");
+    EXPECT_EQ(controller->currentAppDisplayMode(), kAppDisplayModePopover);
+    EXPECT_FALSE(controller->window()->isVisible());
+    EXPECT_FALSE(popoverShown());
+    EXPECT_EQ(deliver("ShowContainerWindow"), "true");
+    EXPECT_TRUE(popoverShown());
+    EXPECT_EQ(deliver("HideWindow"), "true");
+    EXPECT_FALSE(popoverShown());
+    EXPECT_EQ(deliver("IsWindowVisible"), "false");
+
+    EXPECT_EQ(deliver("GetMainWindowPtr"), k3platform::pointerToText(controller->htmlView()));
+    EXPECT_EQ(deliver("GetMainWindowClientViewPtr"), k3platform::pointerToText(controller->htmlView()));
+}
+
+TEST_F(OnScreenTest, IconDockBadgeAndStatusItem) {
+    EXPECT_EQ(icon(), "tscicon_menu_bar_mac_offline");
+    EXPECT_EQ(deliver("CurrentNotificationIcon"), "4");
+    EXPECT_EQ(deliver("ChangeNotificationIcon",
+                      "<NotificationIconData><iconType>sync</iconType><showCount>false</showCount>"
+                      "<count>0</count></NotificationIconData>"),
+              "true");
+    EXPECT_EQ(icon(), "tscicon_menu_bar_mac_sync");
+    EXPECT_EQ(deliver("CurrentNotificationIcon"), "0");
+    // The badge while badging is off leaves the icon as it is.
+    EXPECT_EQ(deliver("ChangeNotificationIcon",
+                      "<NotificationIconData><iconType>badge</iconType><count>2</count></NotificationIconData>"),
+              "false");
+    EXPECT_EQ(icon(), "tscicon_menu_bar_mac_sync");
+
+    EXPECT_EQ(deliver("UpdateDock", "<Dock><showCount>true</showCount><count>3</count></Dock>"), "true");
+    EXPECT_EQ(k3platform::Application::shared().dockTile().badgeLabel(), "3");
+    EXPECT_EQ(deliver("UpdateDock", "<Dock><showCount>false</showCount><count>3</count></Dock>"), "true");
+    EXPECT_EQ(k3platform::Application::shared().dockTile().badgeLabel(), "");
+
+    EXPECT_EQ(deliver("ShowTrayNotificationIcon", "<d><value>true</value></d>"), "true");
+    EXPECT_TRUE(statusItem().isInStatusBar());
+    EXPECT_EQ(deliver("ShowTrayNotificationIcon", "<d><value>TRUE</value></d>"), "true");
+    EXPECT_FALSE(statusItem().isInStatusBar());
+}
+
+} // namespace
+} // namespace k3test
