@@ -222,6 +222,23 @@ TEST_F(DialogHandlers, EachMessageRepliesAndActsAsExpected) {
     }
 }
 
+TEST_F(DialogHandlers, AModalOrFullScreenContainerHoldsBackTheUpdateReminder) {
+    struct Row {
+        const char* active;
+        const char* modalVisible;
+        const char* enableUR;
+    };
+    const Row rows[] = {{"modal", "true", "false"}, {"fsContainer", "false", "false"}, {"none", "false", "true"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.active);
+        ASSERT_EQ(h.send("ActiveContainer", std::string("<data><activeContainer>") + row.active +
+                                                "</activeContainer></data>"),
+                  "true");
+        EXPECT_EQ(h.send("IsModalAlertVisible"), row.modalVisible);
+        EXPECT_EQ(h.send("ShouldEnableUR"), row.enableUR);
+    }
+}
+
 TEST_F(DialogHandlers, ATrayNotificationClickReachesItsRouteAndTheModuleWhenItNamedNone) {
     EXPECT_EQ(h.send("ShowTrayNotification",
                      "<TrayNotificationData><notificationID>a</notificationID><onActionMessage>OnOpen</onActionMessage>"

@@ -364,3 +364,32 @@ TEST_F(SignInTest, TheRetryOfTheIdentityErrorDialogGoesToTheBusinessLogicWithIts
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SignInTest, TheIdentityErrorDialogNamesTheSignedInUsersAddress) {
+    h->host().localisation().setText("$$$/TSRC/IdxErrorVRQInvalid", "Verify the address");
+    EXPECT_EQ(signInComplete(), "<undefined/>");
+    auto& uiCore = h->standIn("K3Container_UICore");
+    uiCore.clearReceived();
+    EXPECT_EQ(h->send("ShowIdxErrorDialog", "<AlertData><context>IdxErrorVRQInvalid</context></AlertData>"), "true");
+    const auto dialog = uiCore.received("ShowIdxErrorDialog");
+    ASSERT_EQ(dialog.size(), 1u);
+    EXPECT_NE(dialog[0].xmlData.find("<alertText>Verify the address ada@example.com</alertText>"), std::string::npos)
+        << dialog[0].xmlData;
+}
+
+TEST_F(SignInTest, TheProxyDialogBringsTheWindowUpOnceThePageIsReady) {
+    std::string windowPtr;
+    ASSERT_TRUE(context()->createAndInitializeWindow(windowPtr));
+    const size_t before = windowNotes.size();
+    EXPECT_EQ(h->send("ShowProxyDialog"), "true");
+    EXPECT_EQ(windowNotes.size(), before);
+    ui->m_isDOMReady = true;
+    EXPECT_EQ(h->send("ShowProxyDialog"), "true");
+    ASSERT_EQ(windowNotes.size(), before + 1);
+    EXPECT_EQ(windowNotes.back().second, "showMainWindow");
+    EXPECT_EQ(h->standIn("K3Container_UICore").count("ShowProxy"), 2u);
+}
+
+} // namespace
