@@ -18,6 +18,7 @@ void Application::setActive(bool active) {
 
 void Application::activate(bool ignoringOtherApps) {
     m_log.push_back(ignoringOtherApps ? "activate ignoringOtherApps" : "activate");
+    m_hidden = false;  // an application that comes to the front shows its windows again
     setActive(true);
 }
 

@@ -40,7 +40,8 @@ public:
 
     bool isActive() const { return m_active; }
     bool isHidden() const { return m_hidden; }
-    // Becoming active posts the become-active notification; giving it up the resign-active one.
+    // Becoming active posts the become-active notification (and unhides a hidden
+    // application); giving it up the resign-active one.
     void activate(bool ignoringOtherApps = true);
     // Another application came to the front (a user action).
     void deactivate();

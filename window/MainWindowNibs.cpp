@@ -75,3 +75,9 @@ void registerMainWindowNibs() {
     if (!NibRegistry::has("IDXType3View")) NibRegistry::registerNib("IDXType3View", buildType3View);
     if (!NibRegistry::has("IDXType3Window")) NibRegistry::registerNib("IDXType3Window", buildType3Window);
 }
+
+void unregisterMainWindowNibs() {
+    NibRegistry::unregisterNib("k3MainWindow");
+    NibRegistry::unregisterNib("IDXType3View");
+    NibRegistry::unregisterNib("IDXType3Window");
+}

@@ -8,6 +8,9 @@
 // Registers each of the three nibs that is not registered yet (a test may
 // have put its own in place).
 void registerMainWindowNibs();
+// Takes the three names out of the registry: the builders are the module's
+// code, and the registry outlives an unloaded module.
+void unregisterMainWindowNibs();
 
 namespace k3platform {
 class Object;

@@ -8,6 +8,7 @@
 #include "platform/Bundle.h"
 #include "platform/Favorites.h"
 #include "platform/Folders.h"
+#include "platform/Image.h"
 #include "platform/SystemLog.h"
 #include "platform/Timer.h"
 #include "platform/Workspace.h"
@@ -42,6 +43,7 @@ UIMacContainerMainWindow::~UIMacContainerMainWindow() {
     delete m_windowController;
     delete m_type3WindowController;
     delete m_type3ViewController;
+    unregisterMainWindowNibs();
 }
 
 void UIMacContainerMainWindow::createMainWindow() {
@@ -50,6 +52,10 @@ void UIMacContainerMainWindow::createMainWindow() {
     context->productName = bundle.infoValue("CFBundleName");
     context->applicationVersion = bundle.infoValue("CFBundleShortVersionString");
     if (m_windowController) return;  // one controller, one status item
+    // Images by name are the module bundle's own (the state icons among them).
+    if (ImageCatalog::resourceFolder().empty() && bundle.isValid()) {
+        ImageCatalog::setResourceFolder(bundle.resourcesPath());
+    }
     m_windowController = new K3WindowController();
     m_windowController->initWithWindowNibName("k3MainWindow");
     m_windowController->loadWindow();
