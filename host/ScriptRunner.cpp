@@ -45,7 +45,9 @@ const char* ScriptRunner::defaultScript() {
            "GetLocalizedString <localize><key>$$$/TSRC/Quit=Quit</key></localize>\n"
            "GetApplicationVersion\n"
            "@ping\n"
-           "@screen\n";
+           "@screen\n"
+           "EnableQuit\n"
+           "Quit <data><noQuitDialog>true</noQuitDialog></data>\n";
 }
 
 const char* ScriptRunner::syntax() {

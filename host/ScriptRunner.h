@@ -35,7 +35,8 @@ public:
     bool run(std::istream& in, bool prompt, bool keepGoing);
     bool quitRequested() const { return m_quit; }
 
-    // The default run: start-up with the window shown, a few messages, a ping cycle.
+    // The default run: start-up with the window shown, a few messages, a ping
+    // cycle, then the user quits (the module tears down and the run ends).
     static const char* defaultScript();
     static const char* syntax();
 

@@ -31,7 +31,7 @@ const char* kUsage =
     "message: direction, target, name, sender, payload, reply) on standard output and\n"
     "the log lines on standard error as \"LEVEL module category: text\".\n"
     "By default it runs the module through start-up with the window shown, a few\n"
-    "messages and a ping cycle of the desktop service, then shows the screen.\n"
+    "messages and a ping cycle of the desktop service, shows the screen and quits.\n"
     "\n"
     "options:\n"
     "  --bundle PATH       the module: a library or a bundle folder (default: the built bundle)\n"
