@@ -37,21 +37,7 @@ TEST(ContextLifecycle, TheBundleStartsAnswersAndFinalizesAgainAndAgain) {
 }
 
 // A message delivered to the module code of this binary.
-std::string deliver(const std::string& name, const std::string& xml = "") {
-    k3host::HostMessage m;
-    m.targetID = "K3Container_UINative";
-    m.targetVersion = "1.0";
-    m.sourceID = "K3Container_BL";
-    m.sourceVersion = "1.0";
-    m.message = name;
-    m.xmlData = xml;
-    k3host::WireMessage wire(m);
-    FreeReplyFn release = nullptr;
-    const char* reply = HostBoundary::processMessage(wire.get(), &release);
-    std::string text = reply ? reply : "(null)";
-    if (release) release(reply);
-    return text;
-}
+std::string deliver(const std::string& name, const std::string& xml = "") { return k3test::deliverInProcess(name, xml); }
 
 // What the threads record once they have been woken, on the context they ran on.
 std::atomic<int> g_monitorRounds{0};

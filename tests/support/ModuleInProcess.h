@@ -7,6 +7,7 @@
 #include "core/ApplicationContext.h"
 #include "core/ExternalGateway.h"
 #include "core/HostBoundary.h"
+#include "host/HostMessage.h"
 #include "support/HostHarness.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,24 @@ inline HarnessOptions quietHost() {
     HarnessOptions o;
     o.serviceHub = false;
     return o;
+}
+
+// A message from the business-logic applet, delivered through processMessage
+// to the module code of this binary; the reply, or "(null)" for none.
+inline std::string deliverInProcess(const std::string& name, const std::string& xmlData = "") {
+    k3host::HostMessage record;
+    record.targetID = "K3Container_UINative";
+    record.targetVersion = "1.0";
+    record.sourceID = "K3Container_BL";
+    record.sourceVersion = "1.0";
+    record.message = name;
+    record.xmlData = xmlData;
+    k3host::WireMessage wire(record);
+    FreeReplyFn release = nullptr;
+    const char* reply = HostBoundary::processMessage(wire.get(), &release);
+    std::string text = reply ? reply : "(null)";
+    if (release && reply) release(reply);
+    return text;
 }
 
 struct ModuleInProcess : ::testing::Test {

@@ -3,8 +3,6 @@
 // dock badge and the status item after each one.
 #include "WindowControllerFixture.h"
 
-#include "core/HostBoundary.h"
-#include "host/HostMessage.h"
 #include "platform/Application.h"
 #include "platform/Object.h"
 #include "window/KORImageView.h"
@@ -15,20 +13,9 @@ namespace {
 struct OnScreenTest : WindowControllerTest {
     // One message from the business-logic applet through processMessage.
     std::string deliver(const std::string& name, const std::string& xmlData = "") {
-        k3host::HostMessage record;
-        record.targetID = "K3Container_UINative";
-        record.targetVersion = "1.0";
-        record.sourceID = "K3Container_BL";
-        record.sourceVersion = "1.0";
-        record.message = name;
-        record.xmlData = xmlData;
-        k3host::WireMessage wire(record);
-        FreeReplyFn release = nullptr;
-        const char* reply = HostBoundary::processMessage(wire.get(), &release);
-        std::string text = reply ? reply : "(null)";
-        if (release && reply) release(reply);
+        std::string reply = deliverInProcess(name, xmlData);
         pump();
-        return text;
+        return reply;
     }
     std::string icon() { return controller->statusItemImageView()->imageName(); }
 };
