@@ -63,16 +63,9 @@ std::string documentWithChild(const char* rootName, const char* childName, const
 }
 
 std::string readLaunchAtLogin(ExternalGateway* gateway) {
-    PrefsManagerClientInfo info;
-    info.sourceID = gateway->getAppletID();
-    info.sourceVersion = gateway->getAppletVersion();
-    info.sourceInstanceID = gateway->getAppletInstanceID();
-    info.targetID = "K3Prefs_CoreExt";
-    info.targetVersion = "1.0";
-    info.appID = PreferenceManager::kGeneralDomain;
-    PrefsManagerWrapper prefs(gateway, info);
     std::string value;
-    prefs.getValue("launchAtLogin", "true", value, true);
+    PreferenceManager::makeStoreClient(gateway, PreferenceManager::kGeneralDomain, false)
+        ->getValue("launchAtLogin", "true", value, true);
     return value;
 }
 

@@ -33,3 +33,27 @@ std::string handleEnableSignOut(const MessageObject& message);
 std::string handleDisableSignOut(const MessageObject& message);
 // The identity-error dialog's retry, passed on to the business-logic applet.
 std::string handleIDXErrorRetry(const MessageObject& message);
+
+// Asset-server settings (OxmPreferenceHandlers.cpp).
+std::string handleFetchOxmPreferences(const MessageObject& message);
+std::string handleFxsOxmEnabled(const MessageObject& message);
+std::string handleFxsAutoMountEnabled(const MessageObject& message);
+std::string handleAdminOxmPreferences(const MessageObject& message);
+std::string handleFxsOxmPreferences(const MessageObject& message);
+
+// The preferences window (PreferencesViewHandlers.cpp).
+std::string handleCreatePreferenceWindow(const MessageObject& message);
+std::string handleCreateGeneralPrefsMetaData(const MessageObject& message);
+std::string handleCreateGeneralPrefsView(const MessageObject& message);
+std::string handleShowingPreferences(const MessageObject& message);
+std::string handleShowingPanelPreferences(const MessageObject& message);
+std::string handleHandleMessgeFromGeneralPrefView(const MessageObject& message);
+std::string handleHidePreferencesView(const MessageObject& message);
+std::string handleFilesEnabled(const MessageObject& message);
+
+// The preferences as a whole (PreferenceStateHandlers.cpp).
+std::string handleEnablePreferences(const MessageObject& message);
+std::string handleDisablePreferences(const MessageObject& message);
+std::string handleClearPrefCache(const MessageObject& message);
+std::string handleUpdateAlwaysUpToDateCheckBox(const MessageObject& message);
+std::string handleGetPreferenceValueForKey(const MessageObject& message);

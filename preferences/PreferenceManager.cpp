@@ -49,8 +49,10 @@ std::string messageWith(const std::string& name, const std::string& text) {
     return out;
 }
 
-std::unique_ptr<PrefsManagerWrapper> makeClient(ExternalGateway* gateway, const char* domain,
-                                                bool encrypted) {
+} // namespace
+
+std::unique_ptr<PrefsManagerWrapper> PreferenceManager::makeStoreClient(ExternalGateway* gateway, const char* domain,
+                                                                        bool encrypted) {
     PrefsManagerClientInfo info;
     if (gateway) {
         info.sourceID = gateway->getAppletID();
@@ -64,8 +66,6 @@ std::unique_ptr<PrefsManagerWrapper> makeClient(ExternalGateway* gateway, const 
     return std::make_unique<PrefsManagerWrapper>(gateway, info);
 }
 
-} // namespace
-
 PreferenceManager::~PreferenceManager() {
     m_generalPrefs.reset();
     m_encryptedGeneralPrefs.reset();
@@ -74,10 +74,10 @@ PreferenceManager::~PreferenceManager() {
 }
 
 void PreferenceManager::init(ExternalGateway* gateway) {
-    m_encryptedGeneralPrefs = makeClient(gateway, kGeneralDomain, true);
-    m_generalPrefs = makeClient(gateway, kGeneralDomain, false);
-    m_oxmPrefs = makeClient(gateway, kOxmDomain, false);
-    m_containerPrefs = makeClient(gateway, kContainerDomain, false);
+    m_encryptedGeneralPrefs = makeStoreClient(gateway, kGeneralDomain, true);
+    m_generalPrefs = makeStoreClient(gateway, kGeneralDomain, false);
+    m_oxmPrefs = makeStoreClient(gateway, kOxmDomain, false);
+    m_containerPrefs = makeStoreClient(gateway, kContainerDomain, false);
     m_signOutAlertShowing = false;
 }
 

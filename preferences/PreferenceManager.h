@@ -12,6 +12,7 @@
 #include "preferences/NetworkPreferences.h"
 #include "preferences/OxmPreferences.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,11 @@ public:
     PreferenceManager(const PreferenceManager&) = delete;
     PreferenceManager& operator=(const PreferenceManager&) = delete;
 
+    // A client of the preference store for one domain, with the gateway's
+    // identity as it is now.
+    static std::unique_ptr<PrefsManagerWrapper> makeStoreClient(ExternalGateway* gateway, const char* domain,
+                                                                bool encrypted);
+
     // Builds the four store clients with the gateway's identity as it is now.
     void init(ExternalGateway* gateway);
 
@@ -51,16 +57,37 @@ public:
     // which becomes "true" (and is saved) while it is empty.
     void loadOxmPref();
 
-    // The asset-server settings that apply now: the user's own set when it has
-    // a host, else the administrator's, else the feature service's, else the
-    // built-in defaults. Chosen again for every request.
+    // Asset-server settings (PreferenceManagerOxm.cpp). The setters replace one
+    // field of the user's set in the context; saveOxmPreferences writes it.
+    void saveOxmPreferences();
+    void setOxmHostPrefs(std::string host);
+    void setOxmPortPrefs(std::string port);
+    void setOxmDrivePrefs(std::string drive);
+    void setOxmUseSslPrefs(std::string useSsl);
+    // The user's set when it has a host, else the administrator's, else the
+    // feature service's, else the built-in defaults.
     OxmPreferences getOxmPreferences();
-    // The mounted drive's root as URL text; "" when nothing is mounted.
-    std::string isOxmDriveMounted();
-    void OxmAutoMountOnUiLaunch();
-    // After sign-in: asks for a mount when the user wants one at login and no
-    // drive is mounted yet. Always 0.
+    // Mounts the drive when both switches say so and nothing is mounted; 0.
     int tryAutomount();
+    // Requests to the business-logic applet about the asset drive.
+    std::string isOxmDriveMounted();  // the mounted drive's root, "" when none
+    void OxmAutoMountOnUiLaunch();
+    void onSignInOXMClicked();
+    std::string onMountOxmAssets();
+    void sendOxmPrefsToBL();
+    void onUnMountOxmAssets();
+    void onOxmSignOutClicked();
+    std::string fetchCredentials();
+
+    // Account links and the sign-out confirmation (PreferenceManagerLinks.cpp).
+    void onManageAccountLinkClick(bool sendAnalytics);
+    void onProfilePicClicked();
+    void onSelfUpdateDeprecatedLearnMoreLinkClick();
+    void onPreferencesHelpClicked();
+    void onVersionStringClicked();
+    // Asks the user to confirm; the alert's answer goes to the business-logic
+    // applet. Returns when the alert has ended; ignored while one is up.
+    void onSignOutClicked();
 
     // A key never loaded reads as "" and leaves an empty entry behind.
     std::string getCachedPref(const std::string& key);
@@ -93,5 +120,5 @@ private:
 
 public:
     // Re-entrance guard of the sign-out confirmation.
-    bool m_signOutAlertShowing = false;
+    std::atomic<bool> m_signOutAlertShowing{false};
 };

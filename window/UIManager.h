@@ -89,6 +89,14 @@ public:
     void loadUIApplet();
     void PinToMenu(bool pin);
 
+    // --- events of the preferences view and the deprecation banner ---------
+    // The general tab's switches, links and asset-server actions ("//UserAction"
+    // and "//Value"): "Success", "Failure" or a failure text of the
+    // asset-server dialog.
+    std::string HandleMessgeFromGeneralPrefView(const std::string& xmlData);
+    // The banner's learn-more and close clicks: "Success" or "Failure".
+    std::string HandleMessagesFromSelfUpdateDeprecatedBanner(const std::string& xmlData);
+
     // --- sign-in views ------------------------------------------------------
     std::string sendMessageToPyx(const std::string& message, const std::string& xmlData, const std::string& guid,
                                  bool mainThread);

@@ -47,3 +47,6 @@ std::string handleShowTrayNotificationIcon(const MessageObject& message);
 // The folder chooser (FileOpenHandlers.cpp).
 std::string handleShowFileOpenDialog(const MessageObject& message);
 std::string handleShowFileOpenDialogWithData(const MessageObject& message);
+
+// The deprecation banner's events, passed to the UI manager (WebUIEventHandlers.cpp).
+std::string handleHandleMessagesFromSelfUpdateDeprecatedBanner(const MessageObject& message);
