@@ -96,6 +96,8 @@ public:
     std::string HandleMessgeFromGeneralPrefView(const std::string& xmlData);
     // The banner's learn-more and close clicks: "Success" or "Failure".
     std::string HandleMessagesFromSelfUpdateDeprecatedBanner(const std::string& xmlData);
+    // "onSignOutClicked" to the module itself, whose handler asks the user to confirm.
+    void requestSignOut();
 
     // --- sign-in views ------------------------------------------------------
     std::string sendMessageToPyx(const std::string& message, const std::string& xmlData, const std::string& guid,

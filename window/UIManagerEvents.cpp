@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/MessageObject.h"
 #include "core/TRKEvent.h"
+#include "preferences/PreferenceManager.h"
 #include "utils/XMLParser.h"
 
 namespace {
@@ -27,16 +28,13 @@ void UIManager::HandleMessageFromAvatar(const std::string& xmlData) {
     ApplicationContext* context = ApplicationContext::GetInstance();
     std::string label;
     if (action == "signOut") {
-        MessageObject signOut;
-        signOut.targetID = "K3Container_UINative";
-        signOut.targetVersion = "1.0";
-        signOut.message = "onSignOutClicked";
-        signOut.mainThread = true;
-        context->getExternalGateway()->sendAsyncMessageToApplet(signOut);
+        requestSignOut();
         label = "SIGN_OUT";
     } else if (action == "manageAccountClicked") {
+        context->getPrefsManager()->onManageAccountLinkClick(false);
         label = "MANAGE_ACCOUNT";
     } else if (action == "profilePicClicked") {
+        context->getPrefsManager()->onProfilePicClicked();
         label = "PROFILE_PIC";
     } else if (action == "showProfileMenu") {
         label = "PROFILE_MENU";

@@ -34,16 +34,6 @@ void createSidebarIcon() {
     }
 }
 
-// "onSignOutClicked" to the module itself, whose handler asks for confirmation.
-void requestSignOut() {
-    MessageObject record;
-    record.targetID = "K3Container_UINative";
-    record.targetVersion = "1.0";
-    record.message = "onSignOutClicked";
-    record.mainThread = true;
-    ApplicationContext::GetInstance()->getExternalGateway()->sendAsyncMessageToApplet(record);
-}
-
 bool isMounted(PreferenceManager* prefs) { return !prefs->isOxmDriveMounted().empty(); }
 
 // The asset-server dialog's fields into the user's set, then the store.
@@ -70,6 +60,15 @@ std::string saveOxmPreferences(BrennUtils::XMLParser& parser, PreferenceManager*
 }
 
 } // namespace
+
+void UIManager::requestSignOut() {
+    MessageObject record;
+    record.targetID = "K3Container_UINative";
+    record.targetVersion = "1.0";
+    record.message = "onSignOutClicked";
+    record.mainThread = true;
+    ApplicationContext::GetInstance()->getExternalGateway()->sendAsyncMessageToApplet(record);
+}
 
 std::string UIManager::HandleMessgeFromGeneralPrefView(const std::string& xmlData) {
     K3Log(kK3Debug, kCategory, "HandleMessgeFromGeneralPrefView....%s", xmlData);
