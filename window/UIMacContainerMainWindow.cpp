@@ -148,7 +148,9 @@ void UIMacContainerMainWindow::enableMainWindowToHide() {
     if (!controller) return;
     const uint64_t change = ++m_hideChangeCount;
     performAfterDelay(Milliseconds(kEnableHideDelayMs), [this, controller, change] {
-        if (change == m_hideChangeCount && isLive(controller)) controller->setCanMainWindowHide(true);
+        // The controller goes with this object: a live controller means a live this.
+        if (!isLive(controller) || change != m_hideChangeCount) return;
+        controller->setCanMainWindowHide(true);
     });
 }
 

@@ -163,6 +163,14 @@ TEST_F(StatusItemTest, ADisableThatFollowsAnEnableWithinHalfASecondWins) {
     EXPECT_FALSE(controller->canMainWindowHide());
 }
 
+TEST_F(StatusItemTest, ADelayedEnableAfterTheModuleWentDoesNothing) {
+    mainWindow->enableMainWindowToHide();
+    HostBoundary::finalize();
+    advance(600);
+    EXPECT_TRUE(StatusBar::system().items().empty());
+    EXPECT_EQ(EventMonitors::count(false), 0u);
+}
+
 TEST_F(StatusItemTest, AClickInsideTheActiveApplicationDoesNotCloseThePopoverByItself) {
     UserActions::clickStatusItem(statusItem());
     pump();
