@@ -178,6 +178,15 @@ TEST_F(SettingsMenuTest, PanelsMenusAndTheContainersItemsAreNumberedSeparatedAnd
     EXPECT_FALSE(request.isAsync);
     EXPECT_TRUE(h->sent("IsOnline").empty()) << "the avatar feature is on: no manage-account entry";
 
+    // The context query looks at enabled top-level entries only, by exact text.
+    UniversalSettingsMenuHandler* model = context->getUniversalSettingsMenuHandlerWithoutMenuRefresh();
+    EXPECT_EQ(model->isMenuItemWithContextEnabled("<context>SYNC_NOW</context>"), "true");
+    EXPECT_EQ(model->isMenuItemWithContextEnabled("<context>PAUSE_B</context>"), "true");
+    EXPECT_EQ(model->isMenuItemWithContextEnabled("<context>OPEN_B</context>"), "false");
+    EXPECT_EQ(model->isMenuItemWithContextEnabled("<context><page id=\"7\">details</page></context>"), "false");
+    EXPECT_EQ(model->isMenuItemWithContextEnabled("<context>QUIT_K3</context>"), "true");
+    EXPECT_EQ(model->isMenuItemWithContextEnabled("SYNC_NOW"), "false");
+
     // Choosing an entry sends its whole context element to the applet that contributed it.
     EXPECT_TRUE(settings.menu->chooseItem(item("Pause B")));
     EXPECT_TRUE(submenu->chooseItem(submenu->itemAtIndex(0)));
