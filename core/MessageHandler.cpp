@@ -209,3 +209,10 @@ bool MessageHandler::invokeHandler(const std::string& name, const MessageObject&
 }
 
 size_t MessageHandler::size() const { return handlerMap.size(); }
+
+std::vector<std::string> MessageHandler::names() const {
+    std::vector<std::string> out;
+    out.reserve(handlerMap.size());
+    for (const auto& [name, handler] : handlerMap) out.push_back(name);
+    return out;
+}

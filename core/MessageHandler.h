@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class MessageObject;
 
@@ -23,6 +24,8 @@ public:
                        std::string& reply) const;
     // Names bound to a handler.
     size_t size() const;
+    // Those names, in order (for the fuzzer and the load test).
+    std::vector<std::string> names() const;
 
 private:
     // Filled by the constructor, read-only afterwards: lookups need no lock.
