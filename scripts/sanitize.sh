@@ -2,8 +2,9 @@
 # Builds tests under the sanitizers and runs them: ThreadSanitizer over the
 # thread, lock and event tests of the utility library and over the
 # desktop-service supervision (the module loaded by the host stand-in, with the
-# real service program) and over the self-update relay's pseudo-progress
-# thread, AddressSanitizer with UndefinedBehaviorSanitizer over
+# real service program), over the self-update relay's pseudo-progress thread
+# and over the load test of records delivered off the main thread,
+# AddressSanitizer with UndefinedBehaviorSanitizer over
 # all of the utility tests. Builds go to build-tsan/ and build-asan/ (or under
 # $K3_SANITIZE_DIR). With --ci only the ThreadSanitizer runs, quiet unless one
 # fails.
@@ -50,4 +51,5 @@ run_ctest() {  # name sanitizers target test-regex
 run tsan thread 'NativeThread*:NativeCriticalSection*:BrennEvents*'
 run_ctest tsan thread test_supervisor '^(SupervisionTest|CounterUtilTest|ServiceArguments)\.'
 run_ctest tsan thread test_workflows '^SelfUpdateTest\.'
+run_ctest tsan thread test_load '^OffMainThreadLoadTest\.'
 [ $quiet -eq 1 ] || run asan address,undefined '*'
