@@ -57,3 +57,28 @@ std::string handleDisablePreferences(const MessageObject& message);
 std::string handleClearPrefCache(const MessageObject& message);
 std::string handleUpdateAlwaysUpToDateCheckBox(const MessageObject& message);
 std::string handleGetPreferenceValueForKey(const MessageObject& message);
+
+// The asset drive (AssetDriveHandlers.cpp): the asset server's sign-in screen
+// ("true"), the business-logic applet's reports ("Success") and the mount from
+// an asset URI. Failure alerts inform only; their buttons answer nobody.
+std::string handleCreateOXMView(const MessageObject& message);
+std::string handleUpdateOXMView(const MessageObject& message);
+std::string handleShowOXMView(const MessageObject& message);
+std::string handleHideOXMView(const MessageObject& message);
+// Forwards the message to the business-logic applet under the name of its
+// "//action"; the applet's reply.
+std::string handleOXMSignInEventHandle(const MessageObject& message);
+std::string handleOxmLoginSuccess(const MessageObject& message);
+std::string handleOnOxmLoginScreenLoaded(const MessageObject& message);
+// "true" or "false".
+std::string handleIsOxmLoginScreenShown(const MessageObject& message);
+std::string handleOnOxmDriveMounted(const MessageObject& message);
+std::string handleOnOxmDriveUnMounted(const MessageObject& message);
+std::string handleOnFetchCredentialFound(const MessageObject& message);
+std::string handleOnMountFailed(const MessageObject& message);
+std::string handleOnUnMountFailed(const MessageObject& message);
+std::string handleOnUriHandlerFailed(const MessageObject& message);
+std::string handleOnFetchCredentialsFailed(const MessageObject& message);
+// Hands the server settings to the business-logic applet; with the feature on,
+// switches the asset-server login on.
+std::string handleOxmUriHandlerMount(const MessageObject& message);

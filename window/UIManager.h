@@ -123,6 +123,14 @@ public:
     std::string getSignInHostHTMLPath() const;
     void setSignInHostHTMLPath(const std::string& path);
 
+    // --- asset-server sign-in screen (UIManagerOxm.cpp) ----------------------
+    // The web UI draws the screen inside the main view; each operation sends it
+    // one "handleOXMWorkflow". The web UI's replies are not read.
+    std::string createOXMView();  // always ""
+    void initOXMSignInView();
+    std::string updateOXMView(const std::string& errorType);  // always ""
+    void showOXMSignInView(bool show);
+
     // --- web-UI events -------------------------------------------------------
     // The avatar menu's events ("//UserAction"), each reported to analytics.
     void HandleMessageFromAvatar(const std::string& xmlData);
