@@ -43,6 +43,13 @@ struct PreferencesTest : WorkflowTest {
                           "K3Container_UICore"),
                   "true");
     }
+    // Analytics events of that name sent so far (pump first: they go asynchronously).
+    size_t analytics(const std::string& event) {
+        size_t n = 0;
+        for (const auto& m : h->standIn("Analytics_CoreExt").received("tsrc.analytics.trk.sendEvent"))
+            if (m.xmlData.find(event) != std::string::npos) ++n;
+        return n;
+    }
     size_t toBL(const std::string& name) { return h->standIn("K3Container_BL").count(name); }
     std::vector<k3host::HostMessage> receivedByBL(const std::string& name) {
         return h->standIn("K3Container_BL").received(name);
