@@ -284,6 +284,31 @@ TEST_F(AssetDrive, ASecondMountFailureWhileTheAlertIsUpShowsNoAlertButBothNotify
     EXPECT_EQ(h.sent("showNextScrim").size(), 0u);
 }
 
+TEST_F(AssetDrive, AnInvalidUriAlertShowsAloneAndNotWhileAnotherIsUp) {
+    h.host().localisation().setText("$$$/TSRC/OxmInvalidUriPath", "The asset link is not valid.");
+    std::vector<std::string> headings;
+    auto script = std::make_shared<k3platform::ModalScript>();
+    script->then([&] {
+        for (auto* alert : k3platform::Alert::running()) headings.push_back(alert->messageText());
+        // A mount failure meanwhile: no second alert, its notice at once.
+        EXPECT_EQ(h.send("OnMountFailed"), "Success");
+        EXPECT_EQ(k3platform::Alert::running().size(), 1u);
+    }, "look");
+    script->pressButton(0);
+    // The same the other way round: the invalid-URI report does nothing at all.
+    script->then([&] { EXPECT_EQ(h.send("OnUriHandlerFailed"), "Success"); }, "uri during mount alert");
+    script->then([&] { EXPECT_EQ(k3platform::Alert::running().size(), 1u); }, "look again");
+    script->pressButton(0);
+    k3platform::ScopedModalResponder responder(script);
+    EXPECT_EQ(h.send("OnUriHandlerFailed"), "Success");
+    EXPECT_EQ(headings, (std::vector<std::string>{"The asset link is not valid."}));
+    EXPECT_EQ(notices(), (std::vector<std::string>{notice("OnOxmMountFailed")}));
+    EXPECT_EQ(h.send("OnMountFailed"), "Success");
+    EXPECT_EQ(script->remaining(), 0u);
+    EXPECT_EQ(notices().size(), 2u);
+    EXPECT_EQ(h.sent("showNextScrim").size(), 0u);
+}
+
 TEST_F(AssetDrive, UnmountFailuresStackAndCredentialFailuresShowTheirLocalisedError) {
     size_t nested = 0;
     auto script = std::make_shared<k3platform::ModalScript>();
