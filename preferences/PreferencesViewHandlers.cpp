@@ -88,20 +88,14 @@ std::string handleCreatePreferenceWindow(const MessageObject& message) {
     if (!frame.initWithXMLString("<preferenceXmlData/>") || !frame.getRootNode(root)) {
         return "";
     }
-    // The sender's document whole, then the title; either may be left out
-    // when its text is not XML.
+    // The sender's document whole (left out when it is not XML), then the
+    // title, whose text is escaped like any other.
     BrennUtils::XMLParser inbound;
     ODNode inboundRoot = nullptr;
     if (inbound.initWithXMLString(message.xmlData) && inbound.getRootNode(inboundRoot)) {
         frame.addChildToNode(inboundRoot, root);
     }
-    BrennUtils::XMLParser title;
-    ODNode titleRoot = nullptr;
-    if (title.initWithXMLString("<preferencesWindowTitle>" + strings.preferencesWindowTitle +
-                                "</preferencesWindowTitle>") &&
-        title.getRootNode(titleRoot)) {
-        frame.addChildToNode(titleRoot, root);
-    }
+    frame.addChildToNode("preferencesWindowTitle", strings.preferencesWindowTitle, root);
     return ui()->sendMessageToUI("CreatePreferencesView", serialize(frame), true);
 }
 

@@ -165,3 +165,42 @@ TEST_F(OxmPreferencesTest, TheAutomaticMountAsksOnlyWhenBothSwitchesAreExactlyTr
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OxmPreferencesTest, TheSidebarItemFollowsTheSwitchAndTheDrive) {
+    struct Case {
+        const char* action;
+        const char* value;
+        const char* mounted;
+        std::vector<std::string> window;
+    } cases[] = {
+        {"createSidebarIcon", "true", "file:///mnt/dam", {"createSidebarIcon"}},
+        {"createSidebarIcon", "true", "", {"removeSidebarIcon"}},
+        {"createSidebarIcon", "false", "file:///mnt/dam", {"removeSidebarIcon"}},
+        {"oxmLogin", "false", "", {"removeSidebarIcon"}},
+        {"mountOXMAssets", "", "file:///mnt/dam", {"removeSidebarIcon"}},
+        {"mountOXMAssets", "", "", {}},
+        {"signOutFromOXM", "", "", {"removeSidebarIcon"}},
+        {"versionStringClicked", "", "file:///mnt/dam", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " " + c.value + " " + c.mounted);
+        h->answer("K3Container_BL", "IsOxmDriveMounted", c.mounted);
+        windowNotes.clear();
+        prefEvent(c.action, c.value);
+        std::vector<std::string> seen;
+        for (const auto& [at, what] : windowNotes) seen.push_back(what);
+        EXPECT_EQ(seen, c.window);
+    }
+    // "createSidebarIcon" saves the switch whether or not a drive is mounted.
+    EXPECT_EQ(stored(G, "createFinderSidebar", true), "false");
+
+    context()->oxmLoginScreenShown = true;
+    context()->oxmUriMountRequested = true;
+    prefEvent("handleOXMCancel");
+    EXPECT_FALSE(context()->oxmLoginScreenShown);
+    EXPECT_FALSE(context()->oxmUriMountRequested);
+}
+
+} // namespace

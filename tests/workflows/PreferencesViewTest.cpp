@@ -42,6 +42,13 @@ TEST_F(PreferencesViewTest, TheFrameAndTheMetadataCarryTheLocalisedTitles) {
         << meta;
 }
 
+TEST_F(PreferencesViewTest, ATitleWithMarkupCharactersIsCarriedAsText) {
+    text("$$$/TSRC/PreferencesWindowTitle", "Tessaro & <Co>");
+    h->send("CreatePreferenceWindow", "<prefWindow/>", "K3Container_UICore");
+    EXPECT_EQ(uiPayload("CreatePreferencesView"),
+              "preferenceXmlData(prefWindow=,preferencesWindowTitle=Tessaro & <Co>)");
+}
+
 TEST_F(PreferencesViewTest, TheGeneralTabShowsLabelsAndStoredValuesAndAChangeReachesTheStore) {
     signIn("ada@example.com");
     context()->userProfile->DisplayName = "Ada";

@@ -41,6 +41,14 @@ public:
         m_note(show ? "showTrayNotificationIcon(true)" : "showTrayNotificationIcon(false)");
         UIMacContainerMainWindow::showTrayNotificationIcon(show);
     }
+    void createSidebarIcon() override {
+        m_note("createSidebarIcon");
+        UIMacContainerMainWindow::createSidebarIcon();
+    }
+    void removeSidebarIcon() override {
+        m_note("removeSidebarIcon");
+        UIMacContainerMainWindow::removeSidebarIcon();
+    }
     void quit(const std::string& xmlData) override {
         m_note("quit");
         UIMacContainerMainWindow::quit(xmlData);
