@@ -19,6 +19,7 @@
 #include "window/K3StatusItemBackgroundView.h"
 #include "window/KORImageView.h"
 #include "window/MainWindowNibs.h"
+#include "window/SettingsMenu.h"
 #include "window/UIManager.h"
 
 using namespace k3platform;
@@ -325,6 +326,12 @@ std::string K3WindowController::analyticsNameOfIconType(int type) {
     default: return "NORMAL";
     }
 }
+
+void K3WindowController::menuNeedsUpdate(k3platform::Menu& menu) {
+    refreshSettingsMenu(menu, [this](k3platform::MenuItem& item) { menuItemClickHandler(item); });
+}
+
+void K3WindowController::menuItemClickHandler(k3platform::MenuItem& sender) { settingsMenuItemClicked(sender); }
 
 void K3WindowController::closeUniversalCtxMenu() {
     if (m_windowCtxMenu) m_windowCtxMenu->cancelTrackingWithoutAnimation();

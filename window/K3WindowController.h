@@ -86,6 +86,11 @@ public:
     void statusItemAction(k3platform::Object* sender);
     void foregroundCallback() override;
 
+    // The settings menu: rebuilt from the model each time it opens; a chosen
+    // item goes to the applet that contributed it.
+    void menuNeedsUpdate(k3platform::Menu& menu) override;
+    void menuItemClickHandler(k3platform::MenuItem& sender);
+
     // Popover delegate.
     bool popoverShouldClose(k3platform::Popover&) override;
     void popoverDidShow(k3platform::Popover&) override;

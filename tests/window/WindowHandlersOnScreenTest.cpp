@@ -73,5 +73,29 @@ TEST_F(OnScreenTest, IconDockBadgeAndStatusItem) {
     EXPECT_FALSE(statusItem().isInStatusBar());
 }
 
+TEST_F(OnScreenTest, TheWindowsSettingsMenuFillsWhenItOpensAndSendsTheChosenEntry) {
+    h->host().localisation().setText("$$$/TSRC/Help", "Help");
+    h->host().localisation().setText("$$$/TSRC/OpenAsWindow", "Open as window");
+    h->host().localisation().setText("$$$/TSRC/Quit", "Quit");
+    context()->quitDisableCount = 0;
+    k3platform::Menu& menu = *controller->windowCtxMenu();
+    menu.open();
+    std::vector<std::string> titles;
+    for (const auto& item : menu.items()) {
+        titles.push_back(item->isSeparatorItem() ? "-" : item->title() + "#" + std::to_string(item->tag()));
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"#0", "Help#9001", "-", "Open as window#9003", "-", "Quit#9005"}));
+    EXPECT_FALSE(menu.autoenablesItems());
+    ASSERT_TRUE(menu.chooseItemWithTitle("Open as window"));
+    const auto clicks = sentNow("ContainerMenuItemClicked");
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].targetID, "K3Container_BL");
+    EXPECT_EQ(clicks[0].xmlData, "<context>OPEN_AS_WINDOW</context>");
+    // Reopened, the menu is built anew behind its fixed first item.
+    menu.open();
+    EXPECT_EQ(menu.numberOfItems(), 6u);
+    menu.cancelTracking();
+}
+
 } // namespace
 } // namespace k3test
