@@ -141,3 +141,16 @@ TEST_F(PreferencesViewTest, PanelDataPassesThroughAndHidingEndsTheView) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PreferencesViewTest, AnEmptyVersionReplyLeavesTheProductNameAndABlankForTheRefresh) {
+    h->answer("Core", "GetCurrentApplicationVersion", "");
+    h->send("CreateGeneralPrefsView", "", "K3Container_UICore");
+    h->send("ShowingPreferences", "", "K3Container_UICore");
+    const std::string refresh = uiPayload("ShowingPreferences");
+    // Nobody is signed in: the user's name and address are empty.
+    EXPECT_EQ(refresh.rfind("data(versionValue=Tessaro ,userName=,userId=,", 0), 0u) << refresh;
+}
+
+} // namespace
