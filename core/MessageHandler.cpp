@@ -151,7 +151,7 @@ const Entry kHandlerTable[] = {
     {"GetNetworkPreferences", handleGetNetworkPreferences},
     {"ClearPrefCache", handleClearPrefCache},
     {"updateAlwaysUpToDateCheckBox", handleUpdateAlwaysUpToDateCheckBox},
-    // {"OpenHelpLink", handleOpenHelpLink},
+    {"OpenHelpLink", handleOpenHelpLink},
     {"GetPreferenceValueForKey", handleGetPreferenceValueForKey},
     {"FilesEnabled", handleFilesEnabled},
     {"HandleMessgeFromGeneralPrefView", handleHandleMessgeFromGeneralPrefView},
@@ -173,7 +173,7 @@ const Entry kHandlerTable[] = {
     {"FxsAutoMountEnabled", handleFxsAutoMountEnabled},
     {"FxsOxmPreferences", handleFxsOxmPreferences},
     {"IDXErrorRetry", handleIDXErrorRetry},
-    // {"onSignOutClicked", handleOnSignOutClicked},
+    {"onSignOutClicked", handleOnSignOutClicked},
     {nullptr, nullptr},  // end of the table (keeps it non-empty)
 };
 

@@ -31,6 +31,8 @@ std::string handleSignInComplete(const MessageObject& message);
 std::string handleSigningOut(const MessageObject& message);
 std::string handleEnableSignOut(const MessageObject& message);
 std::string handleDisableSignOut(const MessageObject& message);
+std::string handleOnSignOutClicked(const MessageObject& message);
+std::string handleOpenHelpLink(const MessageObject& message);
 // The identity-error dialog's retry, passed on to the business-logic applet.
 std::string handleIDXErrorRetry(const MessageObject& message);
 

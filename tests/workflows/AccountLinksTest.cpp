@@ -68,7 +68,7 @@ TEST_F(AccountLinksTest, EachLinkGoesWhereItsSourceSays) {
     EXPECT_TRUE(k3platform::Workspace::openedURLs().empty());
 
     // The help link opens in the browser with the tracking query.
-    prefs()->onPreferencesHelpClicked();
+    EXPECT_EQ(h->send("OpenHelpLink", "", "K3Container_UICore"), "true");
     EXPECT_EQ(k3platform::Workspace::openedURLs(), (V{"https://help.example/prefs?mv=product&mv2=tsrc"}));
 
     h->pump();
@@ -116,7 +116,7 @@ TEST_F(AccountLinksTest, TheSignOutConfirmationAnswersTheBusinessLogicAppletEith
         }, "look");
         script->pressButton(c.button);
         const size_t before = toBL(c.answer);
-        prefs()->onSignOutClicked();
+        EXPECT_EQ(h->send("onSignOutClicked", "", "K3Container_UICore"), "<undefined/>");
         EXPECT_EQ(script->remaining(), 0u);
         EXPECT_EQ(seen, "Sign out? | You will be signed out.\n [Sign Out] [Cancel]");
         EXPECT_FALSE(prefs()->m_signOutAlertShowing);
@@ -132,8 +132,12 @@ TEST_F(AccountLinksTest, TheSignOutConfirmationAnswersTheBusinessLogicAppletEith
 }
 
 TEST_F(AccountLinksTest, SignOutFromTheViewAsksTheModuleItself) {
+    // The module's own "onSignOutClicked" comes back through the host and asks the user.
+    script->pressButton(1);
     prefEvent("signOut");
     h->pump();
+    EXPECT_EQ(script->remaining(), 0u);
+    EXPECT_TRUE(h->pumpUntil([&] { return toBL("SignOutCancel") == 1; }));
     // Without a Value element the event does nothing.
     h->send("HandleMessgeFromGeneralPrefView", "<event><UserAction>signOut</UserAction></event>", "K3Container_UICore");
     h->pump();
