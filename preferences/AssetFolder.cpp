@@ -1,10 +1,10 @@
 #include "preferences/AssetFolder.h"
 
 #include "core/ApplicationContext.h"
+#include "core/ModuleBundle.h"
 #include "platform/SystemLog.h"
 #include "platform/Workspace.h"
 #include "preferences/PreferenceManager.h"
-#include "utils/FileUtils.h"
 #include "window/UIMacContainerMainWindow.h"
 
 #include <filesystem>
@@ -15,15 +15,16 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr const char* kAssetFolderName = "OXM Assets";
-constexpr const char* kIconInBundleParent = "/K3ContainerUI.bundle/Contents/Resources/OXMFolderIcon.png";
+constexpr const char* kFolderIconName = "OXMFolderIcon.png";
 
+// The icon is a resource of the module's own bundle, wherever that bundle was
+// installed (the host application's folder need not hold it).
 void setFolderIcon(const std::string& folder) {
-    std::string parent;
-    BrennUtils::FileUtils::GetDirectoryPath(BrennUtils::FileUtils::kBundleParentDir, parent);
-    const std::string image = parent + kIconInBundleParent;
+    const std::string resources = ModuleBundle().resourcesPath();
+    const std::string image = resources + "/" + kFolderIconName;
     k3platform::systemLog("setting icon " + image + " to " + folder);
     std::error_code error;
-    const bool loaded = !parent.empty() && fs::is_regular_file(image, error);
+    const bool loaded = !resources.empty() && fs::is_regular_file(image, error);
     if (!loaded || !k3platform::Workspace::setIconForFile(image, folder)) {
         k3platform::systemLog("unable to set icon " + image + " to " + folder);
     }

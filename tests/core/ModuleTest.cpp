@@ -58,6 +58,22 @@ TEST(ModuleTest, ExportsOnlyTheBoundary) {
     dlclose(module);
 }
 
+// The asset folder's icon is looked up in the module's own bundle under this
+// exact name; file names are case-sensitive here.
+TEST(ModuleTest, TheBundleFromItsOwnAddressShipsTheAssetFolderIcon) {
+    void* module = dlopen(k3test::bundleModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    k3platform::resetSettings();
+    const k3platform::Bundle bundle = k3platform::Bundle::containing(dlsym(module, "initialize"));
+    const fs::path icon = fs::path(bundle.resourcesPath()) / "OXMFolderIcon.png";
+    ASSERT_TRUE(fs::is_regular_file(icon)) << icon;
+    std::ifstream in(icon, std::ios::binary);
+    std::string signature(8, '\0');
+    in.read(signature.data(), 8);
+    EXPECT_EQ(signature, std::string("\x89PNG\r\n\x1a\n", 8));
+    dlclose(module);
+}
+
 TEST(ModuleTest, AnswersThroughTheHost) {
     k3test::HostHarness harness;
     ASSERT_TRUE(harness.started()) << harness.host().error();

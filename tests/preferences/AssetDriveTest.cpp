@@ -45,8 +45,8 @@ protected:
             [](const std::string& what) { ADD_FAILURE() << "modal session: " << what; });
         ASSERT_TRUE(h.started()) << h.host().error();
 
-        // The host application is a bundle with an identifier; the module's
-        // bundle with the folder icon sits beside it.
+        // The host application is a bundle with an identifier; the folder icon
+        // comes from the built module bundle.
         const fs::path app = h.path("Host.app");
         fs::create_directories(app / "Contents/MacOS");
         std::ofstream(app / "Contents/MacOS/host") << "";
@@ -54,9 +54,8 @@ protected:
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                "<key>CFBundleIdentifier</key><string>com.orbel.host</string></dict></plist>\n";
         k3platform::settings().mainExecutable = (app / "Contents/MacOS/host").string();
-        icon = h.path("K3ContainerUI.bundle/Contents/Resources/OXMFolderIcon.png");
-        fs::create_directories(fs::path(icon).parent_path());
-        std::ofstream(icon) << "png";
+        k3platform::settings().bundlePath = K3_BUNDLE_DIR;
+        icon = std::string(K3_BUNDLE_DIR) + "/Contents/Resources/OXMFolderIcon.png";
 
         const std::string home = k3platform::settings().homeFolder;
         support = home + "/.local/share/com.orbel.host";
