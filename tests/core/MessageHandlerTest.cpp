@@ -210,6 +210,15 @@ TEST(MessageHandlerTest, TableListsEveryNameOnceWithItsHandler) {
     EXPECT_EQ(handler.size(), bound);
 }
 
+// The table is complete: no name of the vocabulary is left commented out.
+TEST(MessageHandlerTest, EveryNameOfTheVocabularyIsBound) {
+    for (const auto& line : tableLines()) EXPECT_TRUE(line.bound) << line.name;
+    MessageHandler handler;
+    const std::vector<std::string> names = handler.names();
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+              std::set<std::string>(kMessageNames.begin(), kMessageNames.end()));
+}
+
 TEST(MessageHandlerTest, UnknownNamesAreNotFound) {
     FakeHost host;
     InitializationStructure table = host.table();
