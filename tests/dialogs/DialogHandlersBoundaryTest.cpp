@@ -6,6 +6,7 @@
 #include "platform/Alert.h"
 #include "platform/ModalScript.h"
 #include "platform/ScreenDump.h"
+#include "platform/SystemLog.h"
 #include "platform/Testing.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,10 @@ public:
         for (const auto& line : h.host().log().entries()) {
             EXPECT_EQ(line.text.find(kProxyPassword), std::string::npos) << line.text;
             EXPECT_EQ(line.text.find(kPromptPassword), std::string::npos) << line.text;
+        }
+        for (const std::string& line : k3platform::systemLogLines()) {
+            EXPECT_EQ(line.find(kProxyPassword), std::string::npos) << "system log: " << line;
+            EXPECT_EQ(line.find(kPromptPassword), std::string::npos) << "system log: " << line;
         }
         k3platform::ModalSessions::setFailureHandler(nullptr);
         k3platform::resetWindowSystem();

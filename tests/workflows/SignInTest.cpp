@@ -9,6 +9,7 @@
 #include "core/ExternalGateway.h"
 #include "core/ServiceStart.h"
 #include "platform/Alert.h"
+#include "platform/SystemLog.h"
 #include "support/XmlTree.h"
 #include "window/UIManager.h"
 
@@ -54,6 +55,10 @@ struct SignInTest : WorkflowTest {
         for (const auto& line : h->host().log().entries()) {
             for (const char* secret : {kAccessToken, kRefreshToken, kNewAccessToken})
                 EXPECT_EQ(line.text.find(secret), std::string::npos) << line.category << ": " << line.text;
+        }
+        for (const std::string& line : k3platform::systemLogLines()) {
+            for (const char* secret : {kAccessToken, kRefreshToken, kNewAccessToken})
+                EXPECT_EQ(line.find(secret), std::string::npos) << "system log: " << line;
         }
         resetProcessState();
         WorkflowTest::TearDown();
