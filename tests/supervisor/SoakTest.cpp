@@ -1,0 +1,181 @@
+// A day of supervision on the virtual clock: services that hang, crash and
+// recover in a seeded random order, the module's counters and threads accounted for
+// at the end, and the heap no bigger than after the first hours. The host's log
+// and trace are emptied every hour (their counts carried over), so the records
+// of the harness do not grow either.
+#include "SupervisionFixture.h"
+
+#include "platform/Process.h"
+
+#include <dirent.h>
+#include <malloc.h>
+
+#include <csignal>
+#include <map>
+#include <random>
+
+namespace supervision {
+namespace {
+
+int threadCount() {
+    int n = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') ++n;
+        closedir(dir);
+    }
+    return n;
+}
+
+size_t heapInUse() { return mallinfo2().uordblks; }
+
+class SoakTest : public SupervisionTest {
+protected:
+    // Counts of the log and the trace so far, carried over each emptying.
+    std::map<std::string, int> logged, sent, delivered;
+
+    int loggedAll(const std::string& text) const {
+        auto it = logged.find(text);
+        return (it == logged.end() ? 0 : it->second) + logCount(text);
+    }
+    int sentAll(const std::string& name) const {
+        auto it = sent.find(name);
+        return (it == sent.end() ? 0 : it->second) + sentCount(name);
+    }
+    int deliveredAll(const std::string& name) const {
+        auto it = delivered.find(name);
+        return (it == delivered.end() ? 0 : it->second) + deliveredCount(name);
+    }
+
+    // settle() over the counts carried over as well.
+    void settleAll() {
+        waitReal([&] {
+            return k3platform::Clock::participantsIdle() && hub().helloCount() >= loggedAll(kLaunchLine) &&
+                   loggedAll(kStartHandledLine) + loggedAll("Doc is not ready") >= hub().startedCount();
+        }, 5s);
+    }
+
+    void emptyRecords() {
+        settleAll();
+        for (const char* text : {kLaunchLine, kStartHandledLine, "Doc is not ready", "ODS seems to be hanged",
+                                 kPingLine})
+            logged[text] = loggedAll(text);
+        for (const char* name : {"tsrc.app.PingRequest", "OnTSRCorruption", "ReleaseWaitingRequests"})
+            sent[name] = sentAll(name);
+        delivered["tsui.app.PingResponse"] = deliveredAll("tsui.app.PingResponse");
+        for (const auto& record : h->sent())
+            if (k3host::StandIn* receiver = h->host().findStandIn(record.targetType, record.targetID))
+                receiver->clearReceived();
+        h->host().log().clear();
+        h->host().clearTrace();
+    }
+
+    void step(k3platform::Duration d) {
+        settleAll();
+        k3platform::Clock::advance(d);
+        std::this_thread::sleep_for(1ms);
+        h->pump();
+    }
+};
+
+TEST_F(SoakTest, ADayOfHangsCrashesAndRecoveriesAccountsForEverything) {
+    std::mt19937 random(20261227);
+    // The behaviours of the services to come: never more than two faulty in a
+    // row, so no run of recoveries reaches the corruption report.
+    std::vector<ServiceBehaviour> plan{ServiceBehaviour::Normal};
+    for (int faulty = 0; plan.size() < 400;) {
+        const unsigned pick = random() % 10;
+        ServiceBehaviour b = pick < 2 ? ServiceBehaviour::Hang : pick < 4 ? ServiceBehaviour::Crash
+                                                                          : ServiceBehaviour::Normal;
+        if (faulty == 2) b = ServiceBehaviour::Normal;
+        faulty = b == ServiceBehaviour::Normal ? 0 : faulty + 1;
+        plan.push_back(b);
+    }
+
+    bringUp();
+    hub().setDefaultBehaviour(ServiceBehaviour::Normal);
+    for (ServiceBehaviour b : plan) hub().queueBehaviour(b);
+    startUp();
+    ASSERT_TRUE(waitReal([&] { return logCount(kStartHandledLine) == 1; }));
+
+    const auto start = k3platform::Clock::now();
+    const auto hour = std::chrono::hours(1);
+    int threadsEarly = 0, pongsSeen = 0, kills = 0;
+    bool healthy = false;
+    int quietHours = 0, launchesLastHour = 1;
+    size_t heapEarly = 0, heapLastHour = 0;
+    for (int elapsedHours = 1; elapsedHours <= 24; ++elapsedHours) {
+        while (k3platform::Clock::now() < start + elapsedHours * hour) {
+            // Whole cycles while the service answers; seconds while it recovers,
+            // so that no wait of the module is skipped past.
+            step(healthy ? std::chrono::seconds(15) : std::chrono::seconds(1));
+            healthy = hub().pongCount() > pongsSeen;
+            // A service that answers is healthy and says so, as the real one does.
+            if (healthy) {
+                pongsSeen = hub().pongCount();
+                h->send("PeriodicRefresh", "", "ODCS");
+                // Now and then a healthy service is killed from outside.
+                const auto pids = hub().servicePids();
+                if (random() % 120 == 0 && pids.size() == 1 && ::kill(pids.front(), SIGKILL) == 0) {
+                    ++kills;
+                    healthy = false;
+                }
+            }
+        }
+        emptyRecords();
+        // An hour without a relaunch leaves the heap as it found it.
+        const int launched = loggedAll(kLaunchLine);
+        if (elapsedHours > 2 && launched == launchesLastHour) {
+            ++quietHours;
+            EXPECT_LT(heapInUse(), heapLastHour + 8 * 1024) << "hour " << elapsedHours;
+        }
+        launchesLastHour = launched;
+        heapLastHour = heapInUse();
+        if (elapsedHours == 2) {
+            threadsEarly = threadCount();
+            heapEarly = heapInUse();
+        }
+    }
+
+    // End on a healthy service: it has started, been told, and answers.
+    const int pongs = hub().pongCount();
+    ASSERT_TRUE(drive([&] {
+        return hub().servicePids().size() == 1 && hub().pongCount() > pongs &&
+               plan[std::min<size_t>(hub().helloCount(), plan.size()) - 1] == ServiceBehaviour::Normal;
+    }, std::chrono::minutes(10), std::chrono::seconds(5)));
+    emptyRecords();
+
+    // Every launch introduced itself and had its start handled; only the last runs.
+    const int launches = loggedAll(kLaunchLine);
+    EXPECT_EQ(hub().helloCount(), launches);
+    EXPECT_EQ(loggedAll(kStartHandledLine), hub().startedCount());
+    EXPECT_EQ(hub().servicePids().size(), 1u);
+    // A crashed service leaves its broker behind until a hang recovery ends the brokers.
+    EXPECT_LE(hub().brokerPids().size(), size_t(1 + launches));
+    // Each ended service was a hang the module killed, a crash, or a kill from outside.
+    int hangs = 0, crashes = 0;
+    for (int i = 0; i < launches - 1; ++i) {
+        hangs += plan[i] == ServiceBehaviour::Hang;
+        crashes += plan[i] == ServiceBehaviour::Crash;
+    }
+    EXPECT_GT(hangs, 0);
+    EXPECT_GT(crashes, 0);
+    EXPECT_EQ(loggedAll("ODS seems to be hanged"), hangs);
+    EXPECT_GT(kills, 0);
+    EXPECT_EQ(launches - 1, hangs + crashes + kills);
+    EXPECT_GE(sentAll("ReleaseWaitingRequests"), hangs);
+    EXPECT_EQ(sentAll("OnTSRCorruption"), 0);
+    // Every answer the services gave reached the module; a day of cycles ran.
+    EXPECT_EQ(deliveredAll("tsui.app.PingResponse"), hub().pongCount());
+    EXPECT_GE(loggedAll(kPingLine), 24 * 60 * 4 * 98 / 100) << "recoveries skip a few cycles, no more";
+    EXPECT_GE(sentAll("tsrc.app.PingRequest"), hub().pingsSent());
+
+    // No thread and no heap left behind by the recoveries.
+    EXPECT_EQ(threadCount(), threadsEarly);
+    EXPECT_GT(quietHours, 0);
+    // Each relaunch may keep a few kilobytes (the host stand-in's own records included).
+    EXPECT_LT(heapInUse(), heapEarly + size_t(launches) * 8 * 1024) << "heap grew from " << heapEarly;
+}
+
+} // namespace
+} // namespace supervision
