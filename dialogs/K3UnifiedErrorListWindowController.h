@@ -100,3 +100,5 @@ private:
 
 // Registers the nib's builder under kNibName (this module's own classes).
 void registerUnifiedErrorListNib();
+// Takes it out again: the registry outlives an unloaded module.
+void unregisterUnifiedErrorListNib();

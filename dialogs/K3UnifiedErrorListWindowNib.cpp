@@ -86,3 +86,5 @@ NibContents buildUnifiedErrorListWindow(Object* owner) {
 void registerUnifiedErrorListNib() {
     NibRegistry::registerNib(K3UnifiedErrorListWindowController::kNibName, buildUnifiedErrorListWindow);
 }
+
+void unregisterUnifiedErrorListNib() { NibRegistry::unregisterNib(K3UnifiedErrorListWindowController::kNibName); }

@@ -4,6 +4,7 @@
 #include "core/ModuleBundle.h"
 #include "dialogs/DockData.h"
 #include "dialogs/K3UnifiedAlertController.h"
+#include "dialogs/K3UnifiedErrorListWindowController.h"
 #include "platform/Application.h"
 #include "platform/Bundle.h"
 #include "platform/Favorites.h"
@@ -44,6 +45,7 @@ UIMacContainerMainWindow::~UIMacContainerMainWindow() {
     delete m_type3WindowController;
     delete m_type3ViewController;
     unregisterMainWindowNibs();
+    unregisterUnifiedErrorListNib();
 }
 
 void UIMacContainerMainWindow::createMainWindow() {

@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/ModalScript.h"
+#include "platform/Nib.h"
 #include "platform/ScreenDump.h"
 #include "platform/TableView.h"
 #include "platform/Testing.h"
@@ -343,6 +344,17 @@ TEST_F(ErrorListWindowBoundary, AnErrorListAlertThatIsHiddenClosesWithoutAnswer)
     EXPECT_TRUE(listWindows().empty());
     EXPECT_TRUE(received("AppA").empty());
     EXPECT_EQ(h.standIn("K3Container_BL").count("showNextScrim"), 0u);
+}
+
+// The nib's builder is the module's code: it leaves the registry, which
+// outlives the module, when the module is finalised.
+TEST_F(ErrorListWindowBoundary, TheListWindowsNibIsRegisteredWhileTheModuleLivesOnly) {
+    ASSERT_EQ(h.send("ShowAlertWithList", listXml("float", "2 files failed", "OK", "", "XXXX", "n", "OnList", "AppA",
+                                                   {kRows[0], kRows[1]})),
+              "true");
+    EXPECT_TRUE(NibRegistry::has("K3UnifiedErrorListWindowController"));
+    h.host().stop();
+    EXPECT_FALSE(NibRegistry::has("K3UnifiedErrorListWindowController"));
 }
 
 } // namespace

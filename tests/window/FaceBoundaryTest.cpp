@@ -3,6 +3,7 @@
 // switch and the attach preference drive them as a person would see it.
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/Nib.h"
 #include "platform/Popover.h"
 #include "platform/Process.h"
 #include "platform/RunLoop.h"
@@ -148,6 +149,17 @@ TEST_F(FaceBoundaryTest, TheIconStateAndTheDockBadgeFollowTheirMessages) {
     EXPECT_EQ(h->send("UpdateDock", "<Dock><showCount>false</showCount><count>12</count></Dock>"), "true");
     EXPECT_EQ(Application::shared().dockTile().badgeLabel(), "");
     EXPECT_EQ(image->imageName(), "tscicon_menu_bar_mac_syncerror");
+}
+
+// The window nibs are the module's builders under their names, and leave the
+// registry, which outlives the module, when the module is finalised.
+TEST_F(FaceBoundaryTest, TheWindowNibsAreRegisteredUnderTheirNamesWhileTheModuleLives) {
+    bringUp();
+    for (const char* nib : {"k3MainWindow", "IDXType3View", "IDXType3Window"})
+        EXPECT_TRUE(NibRegistry::has(nib)) << nib;
+    h->host().stop();
+    for (const char* nib : {"k3MainWindow", "IDXType3View", "IDXType3Window", "K3UnifiedErrorListWindowController"})
+        EXPECT_FALSE(NibRegistry::has(nib)) << nib;
 }
 
 } // namespace
