@@ -3,6 +3,7 @@
 #include "support/HostHarness.h"
 #include "core/HostBoundary.h"
 #include "platform/Bundle.h"
+#include "platform/DiskImage.h"
 #include "platform/Fonts.h"
 #include "platform/Settings.h"
 
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -72,6 +75,44 @@ TEST(ModuleTest, TheBundleFromItsOwnAddressShipsTheAssetFolderIcon) {
     in.read(signature.data(), 8);
     EXPECT_EQ(signature, std::string("\x89PNG\r\n\x1a\n", 8));
     dlclose(module);
+}
+
+// The dynamic symbol table holds the six entry points and the module's globals
+// and nothing else: no C++ name, no symbol of a linked library.
+TEST(ModuleTest, DynamicSymbolTableHoldsOnlyTheBoundary) {
+    const std::string nm = "/usr/bin/nm";
+    if (!fs::exists(nm)) {
+        GTEST_SKIP() << "no nm on this machine";
+    }
+    const k3platform::ToolRun run =
+        k3platform::runTool(nm, {"-D", "--defined-only", k3test::bundleModulePath()}, true);
+    ASSERT_TRUE(run.started);
+    ASSERT_EQ(run.exitStatus, 0);
+    std::set<std::string> defined;
+    std::istringstream lines(run.output);
+    for (std::string address, kind, name; lines >> address >> kind >> name;) {
+        defined.insert(name);
+    }
+    EXPECT_EQ(defined, (std::set<std::string>{"initialize", "processMessage", "finalize",
+                                              "applyResourcesToProcess", "removeResourcesFromProcess",
+                                              "processCommandLine", "kLogMessageFnPtr", "kModuleName",
+                                              "fontManager", "showingModelAlert"}));
+}
+
+// The built bundle carries a font of its own, which the module registers.
+TEST(ModuleTest, BuiltBundleRegistersItsOwnFonts) {
+    k3platform::resetSettings();
+    // .../k3containerUI.bundle/Contents/MacOS/k3containerUI.so
+    const fs::path bundle = fs::path(k3test::bundleModulePath()).parent_path().parent_path().parent_path();
+    k3platform::settings().bundlePath = bundle.string();
+    const std::vector<std::string> fonts =
+        k3platform::Bundle(k3platform::settings().bundlePath).resourcesOfType("otf", "fonts");
+    ASSERT_FALSE(fonts.empty());
+    EXPECT_EQ(HostBoundary::applyResourcesToProcess(), 0);
+    EXPECT_TRUE(contains(k3platform::fonts::processFontFiles(), fonts.front()));
+    EXPECT_EQ(HostBoundary::removeResourcesFromProcess(), 0);
+    EXPECT_FALSE(contains(k3platform::fonts::processFontFiles(), fonts.front()));
+    k3platform::resetSettings();
 }
 
 TEST(ModuleTest, AnswersThroughTheHost) {
