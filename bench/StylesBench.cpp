@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -34,6 +36,29 @@ void StylesParse(benchmark::State& state) {
                             static_cast<int64_t>(sheet.size()));
 }
 BENCHMARK(StylesParse)->Arg(10)->Arg(100)->Arg(1000);
+
+// The plain calls the parse rests on: the text split into lines and each line
+// into key and value, into a map per section.
+void StylesParsePlainCalls(benchmark::State& state) {
+    std::string sheet = makeSheet(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::map<std::string, std::map<std::string, std::string>> sections;
+        std::map<std::string, std::string>* current = &sections[""];
+        std::istringstream lines(sheet);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (!line.empty() && line[0] == '[') {
+                current = &sections[line];
+            } else if (const size_t eq = line.find('='); eq != std::string::npos) {
+                (*current)[line.substr(0, eq)] = line.substr(eq + 1);
+            }
+        }
+        benchmark::DoNotOptimize(sections);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(sheet.size()));
+}
+BENCHMARK(StylesParsePlainCalls)->Arg(10)->Arg(100)->Arg(1000);
 
 void StylesFindKey(benchmark::State& state) {
     IniStylesManager styles;
