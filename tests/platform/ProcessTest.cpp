@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 using namespace k3platform;
@@ -121,6 +124,41 @@ TEST(PlatformProcessTest, ConsoleUserAndFileUrls) {
 
     EXPECT_EQ(Workspace::fileURL("/tmp/a b/c%d/é"), "file:///tmp/a%20b/c%25d/%C3%A9");
     EXPECT_EQ(Workspace::fileURL("/x/./y/../z"), "file:///x/z");
+}
+
+// Opening for real hands the address to the desktop's opener as one argument,
+// never through a shell: characters a shell would act on stay in the text.
+TEST(PlatformProcessTest, OpeningForRealPassesTheAddressAsOneArgumentToTheOpener) {
+    TempFolder temp;
+    ASSERT_FALSE(temp.path().empty());
+    const std::string result = temp / "args";
+    {
+        std::ofstream script(temp / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" << result << ".part\"\nmv \"" << result << ".part\" \""
+               << result << "\"\n";
+    }
+    ASSERT_EQ(::chmod((temp / "xdg-open").c_str(), 0755), 0);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    ::setenv("PATH", (temp.path() + ":" + savedPath).c_str(), 1);
+    settings().openUrlsForReal = true;
+    Workspace::reset();
+
+    const std::string url = "https://help.example/a b?q=1;touch " + (temp / "owned") + "&x=$(id)`id`";
+    EXPECT_TRUE(Workspace::openURL(url));
+    for (int i = 0; i < 500 && !std::filesystem::exists(result); ++i) ::usleep(10000);
+    ::setenv("PATH", savedPath.c_str(), 1);
+    resetSettings();
+
+    std::ifstream in(result);
+    std::string count, argument;
+    std::getline(in, count);
+    std::getline(in, argument);
+    EXPECT_EQ(count, "1");
+    EXPECT_EQ(argument, url);
+    EXPECT_FALSE(std::filesystem::exists(temp / "owned"));
+    EXPECT_EQ(Workspace::openedURLs(), std::vector<std::string>{url});
+    Workspace::reset();
 }
 
 TEST(PlatformProcessTest, PropertyListsXmlAndBinary) {
