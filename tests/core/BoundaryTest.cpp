@@ -40,6 +40,12 @@ struct BoundaryTest : ::testing::Test {
     FakeHost host;
     InitializationStructure table = host.table();
 
+    // Each case starts as a freshly loaded module: finalize keeps the host's log
+    // function, and earlier tests of this binary may have run the module.
+    void SetUp() override {
+        kLogMessageFnPtr = nullptr;
+        BrennUtils::SetLogger(nullptr, nullptr);
+    }
     void TearDown() override {
         HostBoundary::finalize();
         kLogMessageFnPtr = nullptr;
