@@ -10,6 +10,7 @@
 #include "platform/RunLoop.h"
 
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +91,36 @@ void BoundaryRoundTripPlainCalls(benchmark::State& state) {
     }
 }
 BENCHMARK(BoundaryRoundTripPlainCalls);
+
+// A record with a small XML payload that its handler parses ("GetPropertyValue"),
+// in through processMessage, its reply out and released.
+const char kPropertyQuery[] = "<property><name>isQuitEnabled</name></property>";
+
+void BoundaryPayloadRoundTrip(benchmark::State& state) {
+    ensureModule();
+    MessageStruct raw = pingResponse();
+    raw.sourceID = "K3Container_BL";
+    raw.message = "GetPropertyValue";
+    raw.xmlData = kPropertyQuery;
+    for (auto _ : state) {
+        FreeReplyFn release = nullptr;
+        const char* reply = HostBoundary::processMessage(&raw, &release);
+        benchmark::DoNotOptimize(reply);
+        if (release) release(reply);
+    }
+}
+BENCHMARK(BoundaryPayloadRoundTrip);
+
+// The same payload parsed alone with libxml2 and freed.
+void BoundaryPayloadParseOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        xmlDocPtr doc = xmlReadMemory(kPropertyQuery, static_cast<int>(std::strlen(kPropertyQuery)), nullptr,
+                                      nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+        benchmark::DoNotOptimize(doc);
+        xmlFreeDoc(doc);
+    }
+}
+BENCHMARK(BoundaryPayloadParseOnly);
 
 // One cycle of the service monitor that pings: the count, the log line, the
 // ping record to the host.
