@@ -349,10 +349,18 @@ TEST_F(ErrorListWindowBoundary, AnErrorListAlertThatIsHiddenClosesWithoutAnswer)
 // The nib's builder is the module's code: it leaves the registry, which
 // outlives the module, when the module is finalised.
 TEST_F(ErrorListWindowBoundary, TheListWindowsNibIsRegisteredWhileTheModuleLivesOnly) {
-    ASSERT_EQ(h.send("ShowAlertWithList", listXml("float", "2 files failed", "OK", "", "XXXX", "n", "OnList", "AppA",
+    // A modal list makes its own window from the nib; it is looked at while up.
+    bool registeredWhileUp = false;
+    auto script = std::make_shared<ModalScript>();
+    script->then([&] {
+        registeredWhileUp = NibRegistry::has("K3UnifiedErrorListWindowController");
+        k3platform::Application::shared().stopModalWithCode(0);
+    }, "look");
+    ScopedModalResponder responder(script);
+    ASSERT_EQ(h.send("ShowAlertWithList", listXml("modal", "2 files failed", "OK", "", "XXXX", "n", "OnList", "AppA",
                                                    {kRows[0], kRows[1]})),
               "true");
-    EXPECT_TRUE(NibRegistry::has("K3UnifiedErrorListWindowController"));
+    EXPECT_TRUE(registeredWhileUp);
     h.host().stop();
     EXPECT_FALSE(NibRegistry::has("K3UnifiedErrorListWindowController"));
 }
