@@ -91,7 +91,8 @@ TEST(ModuleTest, DynamicSymbolTableHoldsOnlyTheBoundary) {
     std::set<std::string> defined;
     std::istringstream lines(run.output);
     for (std::string address, kind, name; lines >> address >> kind >> name;) {
-        defined.insert(name);
+        // AddressSanitizer marks each exported global with an indicator symbol.
+        if (name.rfind("__odr_asan.", 0) != 0) defined.insert(name);
     }
     EXPECT_EQ(defined, (std::set<std::string>{"initialize", "processMessage", "finalize",
                                               "applyResourcesToProcess", "removeResourcesFromProcess",
