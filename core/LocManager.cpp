@@ -30,13 +30,23 @@ std::string requestTexts(const std::vector<std::string>& keys) {
 } // namespace
 
 std::string LocManager::getLocale() {
-    if (locale.empty()) K3ContainerCommonUtils::getLocale(locale);
+    {
+        std::lock_guard lock(cacheLock);
+        if (!locale.empty()) return locale;
+    }
+    std::string fetched;
+    K3ContainerCommonUtils::getLocale(fetched);
+    std::lock_guard lock(cacheLock);
+    if (locale.empty()) locale = fetched;
     return locale;
 }
 
 std::string LocManager::getLocalizedData(const std::string& key) {
-    auto cached = stringCache.find(key);
-    if (cached != stringCache.end()) return cached->second;
+    {
+        std::lock_guard lock(cacheLock);
+        auto cached = stringCache.find(key);
+        if (cached != stringCache.end()) return cached->second;
+    }
     std::string reply = requestTexts({key});
     std::string text;
     if (reply == "<undefined/>") return text;
@@ -49,6 +59,7 @@ bool LocManager::getAllLocalizedStrings(const std::vector<std::string>& keys) {
     std::string reply = requestTexts(keys);
     BrennUtils::XMLParser parser;
     if (!parser.initWithXMLString(reply)) return true;
+    std::map<std::string, std::string> texts;
     int count = 0;
     ODNodeList nodes = parser.getNodeListForXQuery("//localizedData/data", &count);
     for (int i = 0; i < count; ++i) {
@@ -61,7 +72,9 @@ bool LocManager::getAllLocalizedStrings(const std::vector<std::string>& keys) {
             BrennUtils::XMLParser own;
             if (own.initWithXMLString(nodeXml)) own.stringValueForXQuery("/data", text);
         }
-        stringCache[key == attrs.end() ? std::string() : key->second] = text;
+        texts[key == attrs.end() ? std::string() : key->second] = text;
     }
+    std::lock_guard lock(cacheLock);
+    for (auto& [key, text] : texts) stringCache[key] = std::move(text);
     return true;
 }

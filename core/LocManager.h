@@ -3,12 +3,15 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 class LocManager {
 public:
     LocManager() = default;
+    LocManager(const LocManager&) = delete;
+    LocManager& operator=(const LocManager&) = delete;
 
     // Asks the applet the first time only; never empty afterwards.
     std::string getLocale();
@@ -18,6 +21,9 @@ public:
     bool getAllLocalizedStrings(const std::vector<std::string>& keys);
 
 private:
+    // Guards the locale and the cache, which handlers on other threads read too
+    // ("GetOSLocale" arrives off the main thread); never held across a send.
+    std::mutex cacheLock;
     std::string locale;
     std::map<std::string, std::string> stringCache;
 };
