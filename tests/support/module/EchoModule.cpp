@@ -47,8 +47,8 @@ std::vector<std::string> split(const std::string& text, char sep, size_t parts) 
     return out;
 }
 
-std::string send(const std::string& spec) {
-    auto f = split(spec, '|', 8);
+std::string send(const std::string& fields) {
+    auto f = split(fields, '|', 8);
     if (f.size() < 8 || !g_host.sendMessage) return "sent:(no host)";
     MessageStruct m{};
     m.version = 2;
