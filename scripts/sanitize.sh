@@ -3,10 +3,10 @@
 # thread, lock and event tests of the utility library and over the
 # desktop-service supervision (the module loaded by the host stand-in, with the
 # real service program), over the self-update relay's pseudo-progress thread
-# and over the load test of records delivered off the main thread,
-# AddressSanitizer with UndefinedBehaviorSanitizer over
-# all of the utility tests. Builds go to build-tsan/ and build-asan/ (or under
-# $K3_SANITIZE_DIR). With --ci only the ThreadSanitizer runs, quiet unless one
+# and over the load test of records delivered off the main thread, and
+# AddressSanitizer with UndefinedBehaviorSanitizer over the whole test suite
+# (one process per test, through ctest). Builds go to build-tsan/ and
+# build-asan/ (or under $K3_SANITIZE_DIR). With --ci it is quiet unless one
 # fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,7 +40,9 @@ run_ctest() {  # name sanitizers target test-regex
          cmake --build "$dir" --target "$3" --parallel "$(nproc)"; } >"$log" 2>&1; then
     tail -40 "$log"; rm -f "$log"; echo "sanitizer build $1 ($3) failed"; return 1
   fi
-  if ! TSAN_OPTIONS="halt_on_error=1:suppressions=$root/scripts/tsan.supp" ctest --test-dir "$dir" -R "$4" --output-on-failure \
+  if ! TSAN_OPTIONS="halt_on_error=1:suppressions=$root/scripts/tsan.supp" \
+       LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
+       UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" ctest --test-dir "$dir" -R "$4" --output-on-failure \
        --parallel "$(nproc)" --timeout 120 >"$log" 2>&1; then
     tail -80 "$log"; rm -f "$log"; echo "sanitizer run $1 ($3) failed"; return 1
   fi
@@ -52,4 +54,4 @@ run tsan thread 'NativeThread*:NativeCriticalSection*:BrennEvents*'
 run_ctest tsan thread test_supervisor '^(SupervisionTest|CounterUtilTest|ServiceArguments)\.'
 run_ctest tsan thread test_workflows '^SelfUpdateTest\.'
 run_ctest tsan thread test_load '^OffMainThreadLoadTest\.'
-[ $quiet -eq 1 ] || run asan address,undefined '*'
+run_ctest asan address,undefined all '.'
