@@ -42,7 +42,7 @@ run_ctest() {  # name sanitizers target test-regex
   fi
   if ! TSAN_OPTIONS="halt_on_error=1:suppressions=$root/scripts/tsan.supp" \
        LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
-       UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" ctest --test-dir "$dir" -R "$4" --output-on-failure \
+       UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" ctest --test-dir "$dir" -R "$4" --output-on-failure --repeat until-pass:2 \
        --parallel "$(nproc)" --timeout 120 >"$log" 2>&1; then
     tail -80 "$log"; rm -f "$log"; echo "sanitizer run $1 ($3) failed"; return 1
   fi

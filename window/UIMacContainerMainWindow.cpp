@@ -41,7 +41,7 @@ void UIContainerMainWindow::deleteObject(UIContainerMainWindow* window) { delete
 UIMacContainerMainWindow::~UIMacContainerMainWindow() {
     // The controller goes with the context: its observers, monitors and status
     // item live in the window system, which outlives an unloaded module.
-    delete m_windowController;
+    delete m_windowController.load();
     delete m_type3WindowController;
     delete m_type3ViewController;
     unregisterMainWindowNibs();
@@ -59,13 +59,13 @@ void UIMacContainerMainWindow::createMainWindow() {
         ImageCatalog::setResourceFolder(bundle.resourcesPath());
     }
     m_windowController = new K3WindowController();
-    m_windowController->initWithWindowNibName("k3MainWindow");
-    m_windowController->loadWindow();
+    m_windowController.load()->initWithWindowNibName("k3MainWindow");
+    m_windowController.load()->loadWindow();
 }
 
 void UIMacContainerMainWindow::showMainWindow() {
     if (!m_windowController) return;
-    m_windowController->setShowWindowDidComplete(true);
+    m_windowController.load()->setShowWindowDidComplete(true);
     Application::shared().activate(true);
     K3WindowController* controller = m_windowController;
     performOnMainThread([controller] { controller->showWindow(); }, true);
@@ -130,19 +130,19 @@ void* UIMacContainerMainWindow::getType3WindowViewPtr() {
 
 void UIMacContainerMainWindow::hideMainWindow() {
     hideMenu();
-    if (m_windowController) m_windowController->hideMainWindow();
+    if (m_windowController) m_windowController.load()->hideMainWindow();
 }
 
 std::string UIMacContainerMainWindow::showFileOpenDialog() {
-    return m_windowController ? m_windowController->showFileOpenDialog() : std::string();
+    return m_windowController ? m_windowController.load()->showFileOpenDialog() : std::string();
 }
 
 void UIMacContainerMainWindow::showTrayNotificationIcon(bool show) {
-    if (m_windowController) m_windowController->showTrayNotificationIcon(show);
+    if (m_windowController) m_windowController.load()->showTrayNotificationIcon(show);
 }
 
 void* UIMacContainerMainWindow::getMainWindowViewPtr() {
-    return m_windowController ? m_windowController->htmlView() : nullptr;
+    return m_windowController ? m_windowController.load()->htmlView() : nullptr;
 }
 
 void UIMacContainerMainWindow::enableMainWindowToHide() {
@@ -158,38 +158,38 @@ void UIMacContainerMainWindow::enableMainWindowToHide() {
 
 void UIMacContainerMainWindow::disableMainWindowToHide() {
     ++m_hideChangeCount;
-    if (m_windowController) m_windowController->setCanMainWindowHide(false);
+    if (m_windowController) m_windowController.load()->setCanMainWindowHide(false);
 }
 
 void UIMacContainerMainWindow::switchWindowState() {
-    if (m_windowController) m_windowController->switchWindowState();
+    if (m_windowController) m_windowController.load()->switchWindowState();
 }
 
 void UIMacContainerMainWindow::handleTopNavDrag() {
-    if (m_windowController) m_windowController->handleTopNavDrag();
+    if (m_windowController) m_windowController.load()->handleTopNavDrag();
 }
 
 void UIMacContainerMainWindow::quit(const std::string& xmlData) {
     (void)xmlData;
-    if (m_windowController) m_windowController->quit();
+    if (m_windowController) m_windowController.load()->quit();
 }
 
 void UIMacContainerMainWindow::hideMenu() {
-    if (m_windowController) m_windowController->closeUniversalCtxMenu();
+    if (m_windowController) m_windowController.load()->closeUniversalCtxMenu();
 }
 
 void UIMacContainerMainWindow::changeNotificationIcon(NotificationIconData& icon) {
-    if (m_windowController) m_windowController->changeNotificationIcon(&icon);
+    if (m_windowController) m_windowController.load()->changeNotificationIcon(&icon);
 }
 
 NotificationIconData::NotificationIconType UIMacContainerMainWindow::currentNotificationIcon() {
     if (!m_windowController) return NotificationIconData::NotificationIconType::Offline;
-    return static_cast<NotificationIconData::NotificationIconType>(m_windowController->currentNotificationIcon());
+    return static_cast<NotificationIconData::NotificationIconType>(m_windowController.load()->currentNotificationIcon());
 }
 
 void UIMacContainerMainWindow::UpdateDock(DockData& dock) {
     K3UnifiedAlertController::showDockBadge(dock.showCount, std::to_string(dock.count));
-    if (m_windowController) m_windowController->showStatusItemCount(dock.showCount, dock.count);
+    if (m_windowController) m_windowController.load()->showStatusItemCount(dock.showCount, dock.count);
 }
 
 // --- Finder sidebar ---------------------------------------------------------------------

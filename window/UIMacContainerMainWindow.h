@@ -6,6 +6,7 @@
 
 #include "window/UIContainerMainWindow.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -79,7 +80,9 @@ public:
 
 private:
     // Made by createMainWindow and kept until the context goes.
-    K3WindowController* m_windowController = nullptr;
+    // Written on the main thread at start-up, read by handlers that run where the
+    // host delivers them (the service's start arrives off the main thread).
+    std::atomic<K3WindowController*> m_windowController{nullptr};
     // Made by the first createType3Window and reused by the later ones.
     IDXType3ViewController* m_type3ViewController = nullptr;
     // A new one per createType3Window, dropped by hideType3SignInView.
