@@ -1,4 +1,5 @@
 #include "host/HostXml.h"
+#include "utils/XMLEscape.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -99,21 +100,7 @@ std::vector<XmlElement> HostXml::children() const {
     return out;
 }
 
-std::string HostXml::escape(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+std::string HostXml::escape(const std::string& text) { return BrennUtils::EscapeXMLText(text); }
 
 std::string HostXml::element(const std::string& name, const std::string& text) {
     return "<" + name + ">" + escape(text) + "</" + name + ">";
