@@ -1,0 +1,125 @@
+/*
+ * k3containerUI: what a host process needs to load and drive the module.
+ *
+ * The module is a shared library inside a bundle
+ * (k3containerUI.bundle/Contents/MacOS/k3containerUI.so). A host opens it with
+ * dlopen, resolves the six entry points named below with dlsym, calls
+ * initialize once with its callback table, and from then on talks to the module
+ * only through messages: the host calls processMessage, the module calls the
+ * host's sendMessage. Everything is plain C; the layout is fixed for x86-64
+ * with natural alignment, so host and module may be built apart.
+ */
+#ifndef K3CONTAINERUI_K3CONTAINERUI_H
+#define K3CONTAINERUI_K3CONTAINERUI_H
+
+#include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * One message, in either direction. Every text is a NUL-terminated UTF-8
+ * string owned by the sender and valid only for the duration of the call that
+ * carries it; the receiver copies what it keeps. A null text reads as empty.
+ */
+struct MessageStruct {
+    int32_t version;              /* 1, or 2 when requestID is set */
+    const char* targetType;       /* "Applet", "CmdCtr", "Core", ... */
+    const char* targetID;         /* the receiving applet's ID */
+    const char* targetVersion;
+    const char* targetInstanceID;
+    const char* sourceID;         /* the sending applet's ID; the module checks it for
+                                     messages that hand out or change credentials */
+    const char* sourceVersion;
+    const char* sourceInstanceID;
+    const char* message;          /* the message name, e.g. "GetOSLocale" */
+    const char* xmlData;          /* the payload: an XML document, or empty */
+    uint8_t isAsync;              /* 1: the sender does not wait for an answer */
+    uint8_t enableLog;            /* 0: the record may carry a secret; never log
+                                     its payload or its reply */
+    uint8_t mainThread;           /* 1: deliver on the receiver's main thread */
+    const char* requestID;        /* read only from version 2 on */
+    uint8_t isMsgExternal;
+};
+
+/*
+ * Releases a reply that crossed the boundary. Returns false when given null.
+ * Whoever answers a call stores the release function for its reply in the
+ * caller's FreeReplyFn slot (or null when the reply needs no release); the
+ * caller calls it once, with the reply, when done reading.
+ */
+typedef bool (*FreeReplyFn)(const void* reply);
+
+/*
+ * The host's send function, called by the module on any of its threads
+ * (and re-entrantly from inside processMessage). Returns the reply text, or
+ * null for none, and may store its release function in *freeReply.
+ */
+typedef const char* (*SendMessageFn)(const struct MessageStruct* message, FreeReplyFn* freeReply);
+
+/*
+ * The host's printf-style log function, called on any thread:
+ * (level, module, category, "", "", format, arguments...). Levels: 10 trace,
+ * 20 debug, 30 info, 40 warning, 50 error. Outside text in the arguments has
+ * its control characters escaped, and no secret is ever passed.
+ */
+typedef void (*LogMessageFn)(int level, const char* module, const char* category, const char* reserved1,
+                             const char* reserved2, const char* format, ...);
+
+/*
+ * The host's callback table, handed to initialize. The module reads word 1
+ * (send) and word 2 (log) and keeps the pointers until finalize returns;
+ * words 0, 3 and 4 are the host's own.
+ */
+struct InitializationStructure {
+    void* word0;
+    SendMessageFn sendMessage;
+    LogMessageFn logMessage;
+    void* hostSlot3;
+    void* hostSlot4;
+};
+
+/*
+ * The six entry points, by the names dlsym finds them under.
+ *
+ * "initialize": called once, on the host's main thread, before anything else.
+ *   commandLineXml is the <CommandLineArguments> document (appletID,
+ *   appletVersion, appletInstanceID, appletDIR, isHighDPI, ...). Returns 0,
+ *   also when the document is unusable (the module then keeps its defaults).
+ *   After finalize, a later initialize starts a fresh life.
+ *
+ * "processMessage": called by the host on any thread, also on several at once.
+ *   Returns the reply text (never null). When releasePlace is not null the
+ *   module stores the release function for the reply there (null for a reply
+ *   that needs none); when it is null, the reply stays valid until the calling
+ *   thread's next call. An invalid record is answered "InvalidArguments", a
+ *   payload over 16 MiB too; a name the module does not handle is answered
+ *   "MethodNotFoundError"; a failure inside the module is answered "<error/>";
+ *   before initialize and once finalize has begun, every call is answered "".
+ *
+ * "finalize": called once, on the host's main thread, when the host is done.
+ *   Stops and joins the module's threads, lets calls under way finish and
+ *   frees everything. Returns 0.
+ *
+ * "applyResourcesToProcess" / "removeResourcesFromProcess": register and
+ *   remove the bundle's fonts for the process, on the main thread. Return 0.
+ *
+ * "processCommandLine": hands the module the process's own arguments. Returns 0.
+ */
+typedef int (*InitializeFn)(const char* commandLineXml, struct InitializationStructure* callbacks);
+typedef const char* (*ProcessMessageFn)(const struct MessageStruct* message, FreeReplyFn* releasePlace);
+typedef int (*FinalizeFn)(void);
+typedef int (*ResourcesFn)(void);
+typedef int (*ProcessCommandLineFn)(int argc, char** argv);
+
+#define K3CONTAINERUI_LIBRARY_IN_BUNDLE "Contents/MacOS/k3containerUI.so"
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* K3CONTAINERUI_K3CONTAINERUI_H */
