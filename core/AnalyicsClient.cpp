@@ -7,6 +7,7 @@
 #include "core/MessageObject.h"
 #include "core/TRKEvent.h"
 #include "preferences/UserProfileData.h"
+#include "utils/LogText.h"
 #include "utils/XMLEscape.h"
 
 // Defined in table order, so they are built in that order at load time.
@@ -65,7 +66,7 @@ void AnalyicsClient::sendMessageToOCE(const std::string& message, const std::str
     record.isAsync = !sync;
     K3Log(10, kCategory, "%s", message.c_str());
     K3Log(10, kCategory, sync ? "Sending Sync Message => %s" : "Sending ASync Message => %s",
-          record.ConvertToXMLString().c_str());
+          logSafe(record.ConvertToXMLString()));
     send(record, sync);
 }
 
@@ -127,7 +128,7 @@ void AnalyicsClient::trackEvent(const std::string& eventName, const AnalyticsMor
 
     std::string xml;
     event.toXMLString(xml);
-    K3Log(10, kCategory, "Sending TRK request for %s ...", eventName.c_str());
+    K3Log(10, kCategory, "Sending TRK request for %s ...", logSafe(eventName));
     sendMessageToOCE("tsrc.analytics.trk.sendEvent", xml, false);
 }
 

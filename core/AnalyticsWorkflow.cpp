@@ -6,6 +6,7 @@
 #include "core/ExternalGateway.h"
 #include "core/Log.h"
 #include "core/MessageObject.h"
+#include "utils/LogText.h"
 #include "window/UIManager.h"
 #include "utils/XMLParser.h"
 
@@ -90,8 +91,8 @@ std::string handleSendRepairAnalytics(const MessageObject& message) {
         K3Log(kK3Error, "MessageHandler", "Empty arguments passed to SendRepairAnalytics. Return");
         return "";
     }
-    K3Log(kK3Trace, "MessageHandler", "In SendRepairAnalytics | Event Name: %s Event Source: %s", name,
-          source);
+    K3Log(kK3Trace, "MessageHandler", "In SendRepairAnalytics | Event Name: %s Event Source: %s",
+          logSafe(name), logSafe(source));
 
     Analytics::TRKEvent event;
     event.eventCode = name;
@@ -109,7 +110,7 @@ std::string handleSendRepairAnalytics(const MessageObject& message) {
     record.xmlData = eventXml;
     std::string reply =
         ApplicationContext::GetInstance()->getExternalGateway()->sendSyncMessageToApplet(record);
-    K3Log(kK3Info, "MessageHandler", "Inside SendRepairAnalytics. Response from OCE: %s", reply);
+    K3Log(kK3Info, "MessageHandler", "Inside SendRepairAnalytics. Response from OCE: %s", logSafe(reply));
     return "true";
 }
 

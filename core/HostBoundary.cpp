@@ -9,6 +9,7 @@
 #include "platform/RunLoop.h"
 #include "utils/CommandLineParser.h"
 #include "utils/BrennLog.h"
+#include "utils/LogText.h"
 #include "utils/XMLParser.h"
 
 #include <atomic>
@@ -115,10 +116,10 @@ const char* processMessage(const MessageStruct* message, FreeReplyFn* releasePla
             message, releasePlace);
     } catch (const std::exception& exception) {
         K3Log(kK3Error, kCategory, "processMessage - %s failed: %s",
-              message && message->message ? message->message : "", exception.what());
+              logSafe(message && message->message ? message->message : ""), logSafe(exception.what()));
     } catch (...) {
         K3Log(kK3Error, kCategory, "processMessage - %s failed: unknown exception",
-              message && message->message ? message->message : "");
+              logSafe(message && message->message ? message->message : ""));
     }
     return answerStatic("<error/>", releasePlace);
 }

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/CoreHandlers.h"
 #include "core/MessageObject.h"
+#include "utils/LogText.h"
 #include "utils/StringUtils.h"
 #include "utils/XMLParser.h"
 
@@ -39,7 +40,7 @@ std::string handleGetPropertyValue(const MessageObject& message) {
 
 std::string handleGetOSLocale(const MessageObject&) {
     std::string locale = ApplicationContext::GetInstance()->getLocManager()->getLocale();
-    K3Log(30, "MessageHandler", "GetOSLocale => %s", locale.c_str());
+    K3Log(30, "MessageHandler", "GetOSLocale => %s", logSafe(locale));
     return locale;
 }
 

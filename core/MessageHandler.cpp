@@ -5,6 +5,7 @@
 #include "core/MessageObject.h"
 #include "dialogs/DialogHandlers.h"
 #include "preferences/PreferenceHandlers.h"
+#include "utils/LogText.h"
 #include "window/WindowHandlers.h"
 
 namespace {
@@ -190,7 +191,7 @@ MessageHandler::MessageHandler() {
 MessageHandler::~MessageHandler() = default;
 
 std::string MessageHandler::handle(const MessageObject& message) const {
-    K3Log(kK3Trace, "MessageHandler", "handle ~> %s", message.message);
+    K3Log(kK3Trace, "MessageHandler", "handle ~> %s", logSafe(message.message));
     std::string reply;
     if (!invokeHandler(message.message, message, reply)) {
         return "MethodNotFoundError";

@@ -4,6 +4,7 @@
 #include "core/ExternalGateway.h"
 #include "core/Log.h"
 #include "core/DirectRecord.h"
+#include "utils/LogText.h"
 #include "utils/XMLEscape.h"
 
 bool setPersonGuidInCoreExt(const std::string& targetID, const std::string& personGuid, bool isAsync) {
@@ -16,6 +17,6 @@ bool setPersonGuidInCoreExt(const std::string& targetID, const std::string& pers
         {gateway->getAppletID(), gateway->getAppletVersion(), gateway->getAppletInstanceID()},
         "SetPersonGuid", payload, isAsync);
     std::string reply = gateway->sendMessage(record);
-    K3Log(30, "MessageHandler", "setPersonGuidInCoreExt responseXML => %s", reply.c_str());
+    K3Log(30, "MessageHandler", "setPersonGuidInCoreExt responseXML => %s", logSafe(reply));
     return true;
 }

@@ -20,6 +20,7 @@
 #include "preferences/PreferenceManager.h"
 #include "preferences/UserProfileData.h"
 #include "utils/BrennEvents.h"
+#include "utils/LogText.h"
 #include "utils/XMLParser.h"
 #include "window/UIContainerMainWindow.h"
 
@@ -189,13 +190,13 @@ std::string handleIsQuitEnabled(const MessageObject&) {
 }
 
 std::string handleEnableQuit(const MessageObject& message) {
-    K3Log(kK3Info, kCategory, "EnableQuit...%s", message.sourceID);
+    K3Log(kK3Info, kCategory, "EnableQuit...%s", logSafe(message.sourceID));
     ApplicationContext::GetInstance()->quitDisableCount.fetch_sub(1);
     return "true";
 }
 
 std::string handleDisableQuit(const MessageObject& message) {
-    K3Log(kK3Info, kCategory, "DisableQuit...%s", message.sourceID);
+    K3Log(kK3Info, kCategory, "DisableQuit...%s", logSafe(message.sourceID));
     ApplicationContext::GetInstance()->quitDisableCount.fetch_add(1);
     return "true";
 }

@@ -19,6 +19,7 @@
 #include "core/ServiceStart.h"
 #include "preferences/UserProfileData.h"
 #include "utils/FileUtils.h"
+#include "utils/LogText.h"
 #include "utils/NativeThread.h"
 #include "utils/ProcessUtils.h"
 #include "window/UIManager.h"
@@ -251,7 +252,8 @@ bool ApplicationContext::launchODSExecutableHelper() {
     std::vector<std::string> arguments;
     K3ContainerCommonUtils::getArgumentVectorFromCommandLineXml(arguments, {});
     arguments.push_back("--waitForRegistration=true");
-    K3Log(kK3Info, kCategory, "LoadTimeLogs : Inside launchODSExecutableHelper Going to launch ODS from path %s", path);
+    K3Log(kK3Info, kCategory, "LoadTimeLogs : Inside launchODSExecutableHelper Going to launch ODS from path %s",
+          logSafe(path));
     // Armed before the launch, so a service that reports its start at once is not missed.
     startOdsAckWait();
     int64_t exitStatus = 0;

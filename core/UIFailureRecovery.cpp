@@ -13,6 +13,7 @@
 #include "platform/Workspace.h"
 #include "preferences/UserProfileData.h"
 #include "utils/FileUtils.h"
+#include "utils/LogText.h"
 #include "utils/NativeCriticalSection.h"
 #include "utils/ProcessUtils.h"
 #include "utils/XMLParser.h"
@@ -85,7 +86,7 @@ std::string handleUICreationFailed(const MessageObject&) {
 }
 
 std::string handleTSUiErrorHandler(const MessageObject& message) {
-    K3Log(kK3Error, kCategory, "Got error in Javascript in UI: %s", message.xmlData);
+    K3Log(kK3Error, kCategory, "Got error in Javascript in UI: %s", logSafe(message.xmlData));
     std::string path;
     BrennUtils::FileUtils::GetDirectoryPath(BrennUtils::FileUtils::kProductUtilitiesDir, path);
     for (const char* component : {"TSR", "resource", "UICore", "error.html"})

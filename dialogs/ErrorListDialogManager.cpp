@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/MessageObject.h"
 #include "platform/ModalSession.h"
+#include "utils/LogText.h"
 #include "window/UIContainerMainWindow.h"
 
 #include <algorithm>
@@ -64,7 +65,7 @@ void ErrorListDialogManager::hideModalAlert() {
 void ErrorListDialogManager::triggerModalClick(const std::string& buttonId, const char* data) {
     (void)data;
     if (m_displays.empty()) {
-        K3Log(40, kCategory, "%s click outside any modal alert: no answer sent", buttonId);
+        K3Log(40, kCategory, "%s click outside any modal alert: no answer sent", logSafe(buttonId));
         return;
     }
     answer(m_displays.back().id, buttonId, buttonId != "Link");
@@ -102,7 +103,7 @@ void ErrorListDialogManager::triggerDisplayClick(uint64_t display, const std::st
     const Display* d = findDisplay(display);
     PendingAlert* entry = d ? findEntry(d->entry) : nullptr;
     if (!entry) {
-        K3Log(40, kCategory, "click on %s in an alert without a reply route: nothing sent", message);
+        K3Log(40, kCategory, "click on %s in an alert without a reply route: nothing sent", logSafe(message));
         return;
     }
     sendToReceiver(entry->alert.client, message, data, false);
@@ -142,7 +143,7 @@ void ErrorListDialogManager::answer(uint64_t display, const std::string& buttonI
     PendingAlert* entry = d ? findEntry(d->entry) : nullptr;
     if (!entry) {
         K3Log(40, kCategory, "%s answer of an alert without a reply route: nothing sent",
-              buttonId.empty() ? std::string("accept") : buttonId);
+              buttonId.empty() ? std::string("accept") : logSafe(buttonId));
         return;
     }
     const AlertWithListData alert = entry->alert;

@@ -14,6 +14,7 @@
 #include "dialogs/AlertWithListData.h"
 #include "preferences/AssetFolder.h"
 #include "preferences/PreferenceManager.h"
+#include "utils/LogText.h"
 #include "utils/XMLParser.h"
 #include "window/UIContainerMainWindow.h"
 #include "window/UIEnvelope.h"
@@ -87,7 +88,7 @@ std::string handleCreateOXMView(const MessageObject& message) {
 std::string handleUpdateOXMView(const MessageObject& message) {
     K3Log(kK3Trace, kCategory, "UpdateOXMView");
     const std::string errorType = payloadText(message, "//OxmViewXml/errorType");
-    K3Log(kK3Trace, kCategory, "errorType = %s", errorType);
+    K3Log(kK3Trace, kCategory, "errorType = %s", logSafe(errorType));
     UIManager::GetInstance()->updateOXMView(errorType);
     return "true";
 }

@@ -8,6 +8,7 @@
 #include "core/MessageObject.h"
 #include "preferences/PreferenceHandlers.h"
 #include "preferences/PreferenceManager.h"
+#include "utils/LogText.h"
 #include "utils/XMLParser.h"
 #include "window/UIManager.h"
 
@@ -30,13 +31,13 @@ std::string valueOf(BrennUtils::XMLParser& parser, const char* query) {
 } // namespace
 
 std::string handleEnablePreferences(const MessageObject& message) {
-    K3Log(kK3Trace, kCategory, "EnablePreferences...%s", message.sourceID);
+    K3Log(kK3Trace, kCategory, "EnablePreferences...%s", logSafe(message.sourceID));
     --ApplicationContext::GetInstance()->preferencesDisableCount;
     return "true";
 }
 
 std::string handleDisablePreferences(const MessageObject& message) {
-    K3Log(kK3Trace, kCategory, "DisablePreferences...%s", message.sourceID);
+    K3Log(kK3Trace, kCategory, "DisablePreferences...%s", logSafe(message.sourceID));
     ++ApplicationContext::GetInstance()->preferencesDisableCount;
     return "true";
 }
@@ -59,11 +60,12 @@ std::string handleClearPrefCache(const MessageObject& message) {
 std::string handleUpdateAlwaysUpToDateCheckBox(const MessageObject& message) {
     ApplicationContext* context = ApplicationContext::GetInstance();
     PreferenceManager* prefs = context->getPrefsManager();
-    K3Log(kK3Trace, kCategory, "UI updateAlwaysUpToDateCheckBox entered with ...%s", message.xmlData);
+    K3Log(kK3Trace, kCategory, "UI updateAlwaysUpToDateCheckBox entered with ...%s", logSafe(message.xmlData));
     BrennUtils::XMLParser parser;
     if (parser.initWithXMLString(message.xmlData)) {
         if (parser.nodeExistsXQuery("/message/checkState")) {
-            K3Log(kK3Trace, kCategory, "updateAlwaysUpToDateCheckBox checkstate received ...%s", message.xmlData);
+            K3Log(kK3Trace, kCategory, "updateAlwaysUpToDateCheckBox checkstate received ...%s",
+                  logSafe(message.xmlData));
             if (PrefsManagerWrapper* store = prefs->getAlwaysUpToDatePrefsWrapper()) {
                 store->setValue(kAlwaysUpToDateKey, valueOf(parser, "/message/checkState"), true, true);
             }
@@ -82,7 +84,7 @@ std::string handleUpdateAlwaysUpToDateCheckBox(const MessageObject& message) {
     }
     prefs->loadGeneralPref(kAlwaysUpToDateKey, "ON", true);
     UIManager::GetInstance()->sendMessageToUI("UpdateAlwaysUpToDateCheckBox", message.xmlData, true);
-    K3Log(kK3Trace, kCategory, "UpdateAlwaysUpToDateCheckBox UI calling with xml...%s", message.xmlData);
+    K3Log(kK3Trace, kCategory, "UpdateAlwaysUpToDateCheckBox UI calling with xml...%s", logSafe(message.xmlData));
     return "true";
 }
 

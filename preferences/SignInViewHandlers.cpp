@@ -6,6 +6,7 @@
 #include "core/MessageObject.h"
 #include "dialogs/DialogHandlers.h"
 #include "preferences/PreferenceHandlers.h"
+#include "utils/LogText.h"
 #include "utils/XMLParser.h"
 #include "window/UIManager.h"
 
@@ -18,7 +19,7 @@ std::string signInUrl(const MessageObject& message) {
     if (parser.initWithXMLString(message.xmlData)) {
         parser.stringValueForXQuery("//IdxViewXml/IdxUrl", url);
     }
-    K3Log(kK3Trace, "MessageHandler", "idxUrl = %s", url);
+    K3Log(kK3Trace, "MessageHandler", "idxUrl = %s", logSafe(url));
     return url;
 }
 

@@ -1,6 +1,7 @@
 #include "utils/CommandLineParser.h"
 
 #include "utils/BrennLog.h"
+#include "utils/LogText.h"
 #include "utils/XMLParser.h"
 
 namespace BrennUtils {
@@ -24,11 +25,11 @@ bool CommandLineParser::parseCommandLineArguments(int argc, char** argv) {
     brennLog(logger, kLogDebug, kComponent,
              "First command line argument is %s, Assuming the first argument to be executable address "
              "ignoring it.",
-             argv[0] ? argv[0] : "");
+             logSafe(argv[0] ? argv[0] : "").c_str());
     for (int i = 1; i < argc; ++i) {
         if (!argv[i]) continue;  // a hole in the vector carries no argument
         const std::string argument = argv[i];
-        brennLog(logger, kLogDebug, kComponent, "Argument specified is %s", argument.c_str());
+        brennLog(logger, kLogDebug, kComponent, "Argument specified is %s", logSafe(argument).c_str());
         if (argument.rfind("-psn", 0) == 0) continue;
         const size_t equals = argument.find('=');
         if (equals == std::string::npos) {
@@ -45,11 +46,11 @@ bool CommandLineParser::parseCommandLineArguments(int argc, char** argv) {
         key.erase(0, 2);
         if (key.empty() || value.empty()) {
             brennLog(logger, kLogError, kComponent, "The argument key or value is empty for %s",
-                     argument.c_str());
+                     logSafe(argument).c_str());
             continue;
         }
         if (arguments.count(key)) {
-            brennLog(logger, kLogError, kComponent, "The argument %s already sepecified", key.c_str());
+            brennLog(logger, kLogError, kComponent, "The argument %s already sepecified", logSafe(key).c_str());
             continue;
         }
         arguments.emplace(key, value);

@@ -1,4 +1,5 @@
 // Events that parts of the web UI report as small XML messages.
+#include "utils/LogText.h"
 #include "window/UIManager.h"
 
 #include "core/ApplicationContext.h"
@@ -17,7 +18,7 @@ void UIManager::HandleMessageFromAvatar(const std::string& xmlData) {
     K3Log(kK3Info, kCategory, "Inside: HandleMessageFromAvatar..");
     BrennUtils::XMLParser parser;
     if (!parser.initWithXMLString(xmlData)) {
-        K3Log(kK3Error, kCategory, "HandleMessageFromAvatar failed in init XML %s", xmlData);
+        K3Log(kK3Error, kCategory, "HandleMessageFromAvatar failed in init XML %s", logSafe(xmlData));
         return;
     }
     std::string action;

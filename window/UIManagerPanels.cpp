@@ -1,5 +1,6 @@
 // The panel tree, the UI configuration, the default panel and the
 // loaded-applets list, built from the core's applet data.
+#include "utils/LogText.h"
 #include "window/UIManager.h"
 
 #include "core/ApplicationContext.h"
@@ -128,7 +129,7 @@ bool UIManager::buildPanels(PanelMap& tree, BrennUtils::XMLParser& relationship,
         if (context->isHiddenPanel(StringUtils::ToLower(name))) continue;
         if (path.count(name)) {
             // A longer cycle in the data (A is a panel of B and B of A).
-            K3Log(kK3Warning, kCategory, "buildPanelHierarchy: %s is its own ancestor, skipped", name);
+            K3Log(kK3Warning, kCategory, "buildPanelHierarchy: %s is its own ancestor, skipped", logSafe(name));
             continue;
         }
         ChildPanel child;
@@ -226,7 +227,7 @@ std::string UIManager::getDefaultPanel() {
     ApplicationContext* context = ApplicationContext::GetInstance();
     std::string fromBL = context->getContainerBL().sendMessageToBL("FetchDefaultPanel", "", false);
     if (!fromBL.empty()) {
-        K3Log(kK3Trace, kCategory, "getDefaultPanel: Container BL returned %s as default", fromBL);
+        K3Log(kK3Trace, kCategory, "getDefaultPanel: Container BL returned %s as default", logSafe(fromBL));
         if (isAppletHidden(fromBL)) fromBL.clear();
     }
 
@@ -272,7 +273,7 @@ std::string UIManager::getLoadedAppletsXml() {
     addChildInLoadXML(list, root, "PYX_UIX", "1.0", "UIXInstance");
     std::string xml;
     list.getXMLString(xml);
-    K3Log(kK3Trace, kCategory, "Loaded Applet List XML is %s ....", xml);
+    K3Log(kK3Trace, kCategory, "Loaded Applet List XML is %s ....", logSafe(xml));
     return xml;
 }
 

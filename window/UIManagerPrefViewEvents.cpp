@@ -1,5 +1,6 @@
 // Events of the general preferences tab and of the self-update-deprecation
 // banner, turned into calls on the preference model, messages and analytics.
+#include "utils/LogText.h"
 #include "window/UIManager.h"
 
 #include "core/AnalyicsClient.h"
@@ -71,7 +72,7 @@ void UIManager::requestSignOut() {
 }
 
 std::string UIManager::HandleMessgeFromGeneralPrefView(const std::string& xmlData) {
-    K3Log(kK3Debug, kCategory, "HandleMessgeFromGeneralPrefView....%s", xmlData);
+    K3Log(kK3Debug, kCategory, "HandleMessgeFromGeneralPrefView....%s", logSafe(xmlData));
     BrennUtils::XMLParser parser;
     std::string action, value;
     if (!parser.initWithXMLString(xmlData) || !parser.stringValueForXQuery("//UserAction", action) ||
@@ -176,7 +177,7 @@ std::string UIManager::HandleMessgeFromGeneralPrefView(const std::string& xmlDat
 }
 
 std::string UIManager::HandleMessagesFromSelfUpdateDeprecatedBanner(const std::string& xmlData) {
-    K3Log(kK3Debug, kCategory, "HandleMessagesFromSelfUpdateDeprecatedBanner....%s", xmlData);
+    K3Log(kK3Debug, kCategory, "HandleMessagesFromSelfUpdateDeprecatedBanner....%s", logSafe(xmlData));
     BrennUtils::XMLParser parser;
     std::string action;
     if (!parser.initWithXMLString(xmlData) || !parser.stringValueForXQuery("//UserAction", action)) {

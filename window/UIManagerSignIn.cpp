@@ -1,6 +1,7 @@
 // The identity service's sign-in views in the HTML view framework "PYX_UIX":
 // the embedded view over the main view, the view of the type-3 sign-in
 // window, and the callback that relays browser messages to the business logic.
+#include "utils/LogText.h"
 #include "window/UIManager.h"
 
 #include "core/ApplicationContext.h"
@@ -219,7 +220,7 @@ int UIManager::PyxCallback(const char* name, const char* data) {
     doc.getRootNode(root);
     doc.addChildToNode("data", data ? data : "", root);
     doc.getXMLString(record.xmlData);
-    K3Log(kK3Trace, "PYXController", "Message received from browser: %s", messageName);
+    K3Log(kK3Trace, "PYXController", "Message received from browser: %s", logSafe(messageName));
 
     record.targetType = "Applet";
     record.targetID = "K3Container_BL";

@@ -1,5 +1,6 @@
 // The main web view: its creation through the web-UI core applet, the
 // initialisation sequence, and every message native code sends to the web UI.
+#include "utils/LogText.h"
 #include "window/UIManager.h"
 
 #include "core/AnalyicsClient.h"
@@ -82,10 +83,11 @@ void UIManager::sendMessageToSubPanels(const std::string& message, const std::st
     auto send = [&record](const std::string& appletID, const std::string& version, bool async) {
         record.targetID = appletID;
         record.targetVersion = version;
-        K3Log(kK3Trace, kCategory, "LoadTimeLogs: Sending INIT to %s", appletID);
+        K3Log(kK3Trace, kCategory, "LoadTimeLogs: Sending INIT to %s", logSafe(appletID));
         const std::string reply =
             async ? gateway()->sendAsyncMessageToApplet(record) : gateway()->sendSyncMessageToApplet(record);
-        K3Log(kK3Trace, kCategory, "LoadTimeLogs: Response received for INIT From  %s  is %s", appletID, reply);
+        K3Log(kK3Trace, kCategory, "LoadTimeLogs: Response received for INIT From  %s  is %s", logSafe(appletID),
+              logSafe(reply));
     };
 
     // A copy: a message delivered back into the module during a send may rebuild the tree.

@@ -1,3 +1,4 @@
+#include "utils/LogText.h"
 #include "window/UniversalSettingsMenuHandler.h"
 
 #include "core/ApplicationContext.h"
@@ -120,14 +121,14 @@ void UniversalSettingsMenuHandler::getSettingsMenuDataForPanels() {
 
     BrennUtils::XMLParser parser;
     if (!parser.initWithXMLString(document)) {
-        K3Log(kK3Error, kCategory, "Failed to init parser for response with xml : %s", document);
+        K3Log(kK3Error, kCategory, "Failed to init parser for response with xml : %s", logSafe(document));
         return;
     }
     const bool containerFull = full && !ui->isModalAlertVisible() && !ui->isFullScreenViewVisible();
     const std::string containerXml = ContainerUniversalSettings::getContainerSettingsMenuList(containerFull);
     BrennUtils::XMLParser containerParser;
     if (!containerParser.initWithXMLString(containerXml)) {
-        K3Log(kK3Error, kCategory, "Failed to init parser for containerSetting with xml : %s", containerXml);
+        K3Log(kK3Error, kCategory, "Failed to init parser for containerSetting with xml : %s", logSafe(containerXml));
         return;
     }
     ODNode root = nullptr;

@@ -1,0 +1,12 @@
+// Text from outside (sender IDs, message names, payload and reply excerpts) on
+// its way into a log line: control characters are written as escapes, so no
+// input can end the line and forge another one.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// "\n", "\r" and "\t" for those three, "\xHH" for the other C0 controls and DEL,
+// "\u00HH" for the C1 controls (U+0080 to U+009F written in UTF-8); every other
+// byte, backslashes included, stays as it is.
+std::string logSafe(std::string_view text);
