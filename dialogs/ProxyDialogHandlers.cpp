@@ -4,6 +4,7 @@
 #include "core/DisplayData.h"
 #include "core/Log.h"
 #include "core/MessageObject.h"
+#include "core/SenderRule.h"
 #include "dialogs/DialogHandlers.h"
 #include "utils/XMLParser.h"
 #include "window/UIEnvelope.h"
@@ -26,6 +27,8 @@ std::string handleShowProxyDialog(const MessageObject&) {
 
 std::string handleProxyDialogSubmitClick(const MessageObject& message) {
     // The credentials are neither logged nor kept: they go to the business-logic applet only.
+    // Only the web UI, which shows the dialog, answers it.
+    if (!acceptedFrom(message, {senders::kWebUICore, senders::kWebUI})) return "<undefined/>";
     std::string user, password, remember;
     BrennUtils::XMLParser parser;
     if (parser.initWithXMLString(message.xmlData)) {

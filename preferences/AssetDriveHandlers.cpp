@@ -11,6 +11,7 @@
 #include "core/LocManager.h"
 #include "core/Log.h"
 #include "core/MessageObject.h"
+#include "core/SenderRule.h"
 #include "dialogs/AlertWithListData.h"
 #include "preferences/AssetFolder.h"
 #include "preferences/PreferenceManager.h"
@@ -110,7 +111,9 @@ std::string handleHideOXMView(const MessageObject& message) {
 }
 
 std::string handleOXMSignInEventHandle(const MessageObject& message) {
-    // The screen's action goes to the business-logic applet as a message of its own.
+    // The screen's action goes to the business-logic applet as a message of its
+    // own, under the module's name: only the web UI, which draws the screen, may ask.
+    if (!acceptedFrom(message, {senders::kWebUICore, senders::kWebUI})) return "<undefined/>";
     MessageObject copy(message);
     copy.message = payloadText(message, "//action");
     return ApplicationContext::GetInstance()->getContainerBL().sendMessageToContainerBL(copy);

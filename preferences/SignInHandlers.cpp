@@ -12,6 +12,7 @@
 #include "core/MessageObject.h"
 #include "core/PersonGuid.h"
 #include "core/SelfUpdateRelay.h"
+#include "core/SenderRule.h"
 #include "core/ServiceStart.h"
 #include "dialogs/NotificationIconData.h"
 #include "preferences/PreferenceHandlers.h"
@@ -25,8 +26,6 @@
 namespace {
 
 constexpr const char* kCategory = "MessageHandler";
-// The only sender whose word that the user signed in counts.
-constexpr const char* kBusinessLogicID = "K3Container_BL";
 
 // Fetches the profile from the business-logic applet and keeps it; a failed
 // fetch leaves the profile as it was. Returns what the applet answered.
@@ -95,11 +94,7 @@ std::string handleSignInComplete(const MessageObject& message) {
     ApplicationContext* context = ApplicationContext::GetInstance();
     // Whoever sends it becomes the business-logic applet's address, where the
     // profile is fetched and the proxy credentials go: only that applet may.
-    if (message.sourceID != kBusinessLogicID) {
-        K3Log(kK3Warning, kCategory, "LoadTimeLogs : Received SignInComplete from %s, not from %s, so ignoring it",
-              message.sourceID, kBusinessLogicID);
-        return "<undefined/>";
-    }
+    if (!acceptedFrom(message, {senders::kBusinessLogic})) return "<undefined/>";
     if (context->shuttingDown) {
         K3Log(kK3Warning, kCategory, "LoadTimeLogs : Received SignInComplete but QuitConfirmationDone so returning...");
         return "<undefined/>";
@@ -165,8 +160,10 @@ std::string handleSignInComplete(const MessageObject& message) {
     return "<undefined/>";
 }
 
-std::string handleSigningOut(const MessageObject&) {
+std::string handleSigningOut(const MessageObject& message) {
     K3Log(kK3Info, kCategory, "Inside: SigningOut");
+    // Only the business-logic applet, which owns the sign-in, signs the user out.
+    if (!acceptedFrom(message, {senders::kBusinessLogic})) return "<undefined/>";
     ApplicationContext* context = ApplicationContext::GetInstance();
     context->sendSyncMessageToCore("SignOutComplete", "", false, false);
     context->setCommandLineXml("");

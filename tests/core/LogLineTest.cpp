@@ -29,6 +29,7 @@ TEST(LogLines, OutsideTextCannotForgeALine) {
         {"DisableQuit", "", "K3Container_BL" + kForged},
         {"EnablePreferences", "", "K3Container_UICore" + kForged},
         {"DisablePreferences", "", "K3Container_UICore" + kForged},
+        {"SigningOut", "", "Analytics_CoreExt" + kForged},
         // Message names.
         {"NoSuch\x1b[2JMessage" + kForged, "", "K3Container_BL"},
         // Payload excerpts.

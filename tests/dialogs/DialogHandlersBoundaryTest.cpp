@@ -94,6 +94,8 @@ struct Case {
     std::string payload;
     std::string reply;
     std::function<void(DialogHandlers&)> check;
+    // The proxy dialog's answer counts only from the web UI.
+    const char* sender = "K3Container_BL";
 };
 
 TEST_F(DialogHandlers, EachMessageRepliesAndActsAsExpected) {
@@ -211,7 +213,8 @@ TEST_F(DialogHandlers, EachMessageRepliesAndActsAsExpected) {
              EXPECT_EQ(sent[1].message, "ProxyScrimHiddenBroadcast");
              EXPECT_FALSE(sent[1].isAsync);
              EXPECT_EQ(sent[1].targetID, "K3Container_BL");
-         }},
+         },
+         "K3Container_UICore"},
         {"IsModalAlertVisible", "", "false", nullptr},
         {"RemoveAuthenticationPrompt", "", "<undefined/>",
          [](DialogHandlers& t) { EXPECT_TRUE(t.h.logged("Removing Authentication Prompt .....")); }},
@@ -221,7 +224,7 @@ TEST_F(DialogHandlers, EachMessageRepliesAndActsAsExpected) {
         h.host().clearTrace();
         sessionsBefore = k3platform::ModalSessions::sessionsStarted();
         for (const char* id : {"K3Container_UICore", "K3Container_BL", "ProcessExe"}) h.standIn(id).clearReceived();
-        EXPECT_EQ(h.send(c.name, c.payload), c.reply);
+        EXPECT_EQ(h.send(c.name, c.payload, c.sender), c.reply);
         h.pump();
         if (c.check) c.check(*this);
     }

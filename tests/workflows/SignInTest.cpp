@@ -397,4 +397,70 @@ TEST_F(SignInTest, TheProxyDialogBringsTheWindowUpOnceThePageIsReady) {
     EXPECT_EQ(h->standIn("K3Container_UICore").count("ShowProxy"), 2u);
 }
 
+// Messages that hand out or change the account or its credentials, from the
+// applet that sends them and from another one. Those that no sender is named
+// for (the profile exchange, the network preferences) answer every applet.
+TEST_F(SignInTest, CredentialMessagesCountOnlyFromTheirSender) {
+    struct Case {
+        const char* message;
+        std::string payload;
+        const char* sender;
+        const char* stranger;
+        std::function<void(SignInTest&)> setUp;
+        // Whether the message did its work.
+        std::function<bool(SignInTest&)> acted;
+    };
+    const std::string proxyAnswer = "<data><username>pat</username><password>x</password></data>";
+    const std::vector<Case> cases = {
+        {"SigningOut", "", "K3Container_BL", "Analytics_CoreExt",
+         [](SignInTest& t) { t.context()->signInComplete = true; },
+         [](SignInTest& t) { return !t.context()->signInComplete && !t.h->sent("SignOutComplete").empty(); }},
+        {"ProxyDialogSubmitClick", proxyAnswer, "K3Container_UICore", "K3Container_BL", nullptr,
+         [](SignInTest& t) { return t.h->standIn("K3Container_BL").count("ProxyDataBroadcast") == 1u; }},
+        {"ProxyDialogSubmitClick", proxyAnswer, "K3Container_UI", "Analytics_CoreExt", nullptr,
+         [](SignInTest& t) { return t.h->standIn("K3Container_BL").count("ProxyDataBroadcast") == 1u; }},
+        {"OXMSignInEventHandle", "<data><action>SignInOxmUser</action></data>", "K3Container_UICore",
+         "Analytics_CoreExt", nullptr,
+         [](SignInTest& t) { return t.h->standIn("K3Container_BL").count("SignInOxmUser") == 1u; }},
+        {"SignInComplete", "", "K3Container_BL", "K3Container_UICore", nullptr,
+         [](SignInTest& t) { return t.context()->signInComplete.load(); }},
+    };
+    for (const Case& c : cases) {
+        for (const bool fromSender : {true, false}) {
+            const char* source = fromSender ? c.sender : c.stranger;
+            SCOPED_TRACE(std::string(c.message) + " from " + source);
+            restartModule();
+            resetProcessState();
+            h->standIn("K3Container_BL").clearReceived();
+            h->host().clearTrace();
+            h->host().log().clear();
+            if (c.setUp) c.setUp(*this);
+            const size_t from = traceSize();
+            const std::string reply = h->send(c.message, c.payload, source);
+            h->pump();
+            EXPECT_EQ(c.acted(*this), fromSender);
+            bool warned = false;
+            for (const auto& line : h->host().log().entries())
+                if (line.level == 40 && line.text.find(std::string(c.message) + " from " + source + " refused") !=
+                                            std::string::npos)
+                    warned = true;
+            EXPECT_EQ(warned, !fromSender);
+            if (!fromSender) {
+                EXPECT_EQ(reply, "<undefined/>");
+                EXPECT_EQ(sentNames(from), std::vector<std::string>{});
+            }
+        }
+    }
+    // No sender is named for these: every applet is answered.
+    EXPECT_EQ(signInComplete(), "<undefined/>");
+    h->pump();
+    for (const char* name :
+         {"GetUserProfileXml", "UpdateAccessToken", "UpdateUserProfileXml", "GetNetworkPreferences"}) {
+        SCOPED_TRACE(name);
+        h->host().log().clear();
+        EXPECT_NE(h->send(name, "", "Analytics_CoreExt"), "<undefined/>");
+        EXPECT_FALSE(h->logged("refused"));
+    }
+}
+
 } // namespace
