@@ -13,25 +13,27 @@ CmdCntrClient::CmdCntrClient(ExternalGatewayBase* gateway, const CmdCntrClientIn
 
 std::string CmdCntrClient::send(const std::string& message, const std::string& xmlData,
                                 const std::string& targetID, const std::string& targetVersion,
-                                const std::string& targetInstanceID, bool isAsync) {
+                                const std::string& targetInstanceID, bool isAsync, bool enableLog) {
     if (!gateway) return "";
     MessageObject record = directRecord("CmdCtr", {targetID, targetVersion, targetInstanceID},
                                         {sourceID, sourceVersion, sourceInstanceID}, message,
                                         xmlData, isAsync);
+    record.enableLog = enableLog;
     return gateway->sendMessage(record);
 }
 
 bool CmdCntrClient::sendMessageToCmdCntr(const std::string& message, const std::string& xmlData,
                                          const std::string& targetID,
                                          const std::string& targetVersion,
-                                         const std::string& targetInstanceID) {
+                                         const std::string& targetInstanceID, bool enableLog) {
     if (message.empty()) return false;
-    send(message, xmlData, targetID, targetVersion, targetInstanceID, true);
+    send(message, xmlData, targetID, targetVersion, targetInstanceID, true, enableLog);
     return true;
 }
 
-bool CmdCntrClient::sendBroadcastMessage(const std::string& message, const std::string& xmlData) {
-    return sendMessageToCmdCntr(message, xmlData, "Broadcast", "", "");
+bool CmdCntrClient::sendBroadcastMessage(const std::string& message, const std::string& xmlData,
+                                         bool enableLog) {
+    return sendMessageToCmdCntr(message, xmlData, "Broadcast", "", "", enableLog);
 }
 
 bool CmdCntrClient::sendMessageToFluxa(const std::string& message, const std::string& xmlData) {

@@ -20,8 +20,9 @@ public:
     // Asynchronous; false without sending for an empty name, else true.
     bool sendMessageToCmdCntr(const std::string& message, const std::string& xmlData,
                               const std::string& targetID, const std::string& targetVersion,
-                              const std::string& targetInstanceID);
-    bool sendBroadcastMessage(const std::string& message, const std::string& xmlData);
+                              const std::string& targetInstanceID, bool enableLog = true);
+    // enableLog false for a broadcast that carries a credential.
+    bool sendBroadcastMessage(const std::string& message, const std::string& xmlData, bool enableLog = true);
     bool sendMessageToFluxa(const std::string& message, const std::string& xmlData);
     bool sendMessageToTSLibrary(const std::string& message, const std::string& xmlData);
     bool sendMessageToTSXProcess(const std::string& message, const std::string& xmlData);
@@ -35,7 +36,7 @@ public:
 private:
     std::string send(const std::string& message, const std::string& xmlData,
                      const std::string& targetID, const std::string& targetVersion,
-                     const std::string& targetInstanceID, bool isAsync);
+                     const std::string& targetInstanceID, bool isAsync, bool enableLog = true);
 
     ExternalGatewayBase* gateway;
     std::string sourceID;

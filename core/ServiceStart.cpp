@@ -86,6 +86,8 @@ std::string getUserProfileXmlFromBL() {
     record.targetVersion = bl.appletVersion;
     record.targetInstanceID = bl.appletInstanceID;
     record.message = "GetUserProfileXml";
+    // The reply carries the user's tokens.
+    record.enableLog = false;
     return context->getExternalGateway()->sendSyncMessageToApplet(record);
 }
 

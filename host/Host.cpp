@@ -3,6 +3,7 @@
 #include "host/CoreStandIn.h"
 #include "host/HostXml.h"
 #include "host/HtmlViewFramework.h"
+#include "host/SecretMask.h"
 #include "host/WebUI.h"
 #include "platform/Folders.h"
 #include "platform/NotificationCenter.h"
@@ -53,6 +54,14 @@ std::string flatten(const std::string& text) {
         out += c;
     }
     return out;
+}
+
+// Messages to the module that carry a credential, or whose reply does: the
+// applets the host stands in for send them with logging off.
+bool carriesCredential(const std::string& message) {
+    static const char* const kNames[] = {"GetUserProfileXml", "UpdateUserProfileXml", "onNetworkPreferencesResponse",
+                                         "GetNetworkPreferences", "ProxyDialogSubmitClick", "OXMSignInEventHandle"};
+    return std::find(std::begin(kNames), std::end(kNames), message) != std::end(kNames);
 }
 
 bool hostFreeReply(const void* reply) {
@@ -279,6 +288,7 @@ Reply Host::sendToModule(const std::string& name, const std::string& xmlData, co
     m.sourceVersion = "1.0";
     m.message = name;
     m.xmlData = xmlData;
+    m.enableLog = !carriesCredential(name);
     return deliver(m);
 }
 
@@ -448,7 +458,7 @@ uint64_t Host::record(TraceEntry entry, bool print) {
 void Host::print(const std::string& line) {
     FILE* stream = m_traceStream.load();
     if (!stream || line.empty()) return;
-    std::fprintf(stream, "%s\n", line.c_str());
+    std::fprintf(stream, "%s\n", maskSecrets(line).c_str());
     std::fflush(stream);
 }
 

@@ -1,5 +1,7 @@
 #include "host/LogSink.h"
 
+#include "host/SecretMask.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -39,7 +41,7 @@ void LogSink::write(int level, const std::string& module, const std::string& cat
     m_entries.push_back({level, module, category, text});
     if (m_stream && level >= m_level) {
         std::fprintf(m_stream, "%s %s %s: %s\n", levelName(level).c_str(), module.c_str(), category.c_str(),
-                     text.c_str());
+                     maskSecrets(text).c_str());
         std::fflush(m_stream);
     }
 }

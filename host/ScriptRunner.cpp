@@ -1,5 +1,6 @@
 #include "host/ScriptRunner.h"
 
+#include "host/SecretMask.h"
 #include "platform/Clock.h"
 
 #if __has_include("platform/ScreenDump.h")
@@ -106,7 +107,7 @@ bool ScriptRunner::runLine(const std::string& raw) {
     std::getline(in, rest);
     rest = trim(rest);
     auto fail = [&](const std::string& why) {
-        std::fprintf(m_out, "error: %s: %s\n", line.c_str(), why.c_str());
+        std::fprintf(m_out, "error: %s: %s\n", maskSecrets(line).c_str(), why.c_str());
         std::fflush(m_out);
         return false;
     };

@@ -156,7 +156,8 @@ std::string handleSignInComplete(const MessageObject& message) {
                                                                   {"email", fields.Email},
                                                                   {"userid", fields.UserID},
                                                                   {"accesstoken", fields.AccessToken}});
-    context->cmdCntrClient->sendBroadcastMessage("any.tsrc.app.SignedIn", broadcast);
+    // Its listeners need the token; no log shows the record.
+    context->cmdCntrClient->sendBroadcastMessage("any.tsrc.app.SignedIn", broadcast, false);
     return "<undefined/>";
 }
 

@@ -14,7 +14,11 @@
 #include "window/UIManager.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 using k3host::HostMessage;
 using k3test::only;
@@ -25,6 +29,38 @@ namespace {
 constexpr const char* kAccessToken = "AT-9f8e7d6c5b4a";
 constexpr const char* kRefreshToken = "RT-1a2b3c4d5e6f";
 constexpr const char* kNewAccessToken = "AT-renewed-0x55";
+constexpr const char* kProxyPassword = "PW-canary-77c1";
+
+// Everything written to a stream while it is open.
+struct CapturedStream {
+    FILE* file = std::tmpfile();
+    ~CapturedStream() {
+        if (file) std::fclose(file);
+    }
+    std::string text() {
+        std::fflush(file);
+        std::rewind(file);
+        std::string out;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof(buf), file)) > 0) out.append(buf, n);
+        return out;
+    }
+};
+
+// The files below the folder that hold the text.
+std::vector<std::string> filesHolding(const std::string& folder, const std::string& text) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (content.find(text) != std::string::npos) out.push_back(it->path().string());
+    }
+    return out;
+}
 
 std::string profileXml(const std::string& accessToken) {
     return std::string("<profileData><Name>Ada Lovelace</Name><Email>ada@example.com</Email>") +
@@ -53,11 +89,11 @@ struct SignInTest : WorkflowTest {
     void TearDown() override {
         // Every line logged in the test, the module's and the host's.
         for (const auto& line : h->host().log().entries()) {
-            for (const char* secret : {kAccessToken, kRefreshToken, kNewAccessToken})
+            for (const char* secret : {kAccessToken, kRefreshToken, kNewAccessToken, kProxyPassword})
                 EXPECT_EQ(line.text.find(secret), std::string::npos) << line.category << ": " << line.text;
         }
         for (const std::string& line : k3platform::systemLogLines()) {
-            for (const char* secret : {kAccessToken, kRefreshToken, kNewAccessToken})
+            for (const char* secret : {kAccessToken, kRefreshToken, kNewAccessToken, kProxyPassword})
                 EXPECT_EQ(line.find(secret), std::string::npos) << "system log: " << line;
         }
         resetProcessState();
@@ -395,6 +431,66 @@ TEST_F(SignInTest, TheProxyDialogBringsTheWindowUpOnceThePageIsReady) {
     ASSERT_EQ(windowNotes.size(), before + 1);
     EXPECT_EQ(windowNotes.back().second, "showMainWindow");
     EXPECT_EQ(h->standIn("K3Container_UICore").count("ShowProxy"), 2u);
+}
+
+TEST_F(SignInTest, NoTokenOrPasswordReachesWhatTheHostPrintsOrWrites) {
+    CapturedStream trace, log;
+    h->host().setTraceStream(trace.file);
+    h->host().log().setStream(log.file);
+    h->host().log().setLevel(10);
+    giveCommandCentre();
+    std::string windowPtr;
+    ASSERT_TRUE(context()->createAndInitializeWindow(windowPtr));
+
+    // A sign-in and the profile exchange with other applets.
+    EXPECT_EQ(signInComplete(), "<undefined/>");
+    h->pump();
+    const std::string handedOut = h->send("GetUserProfileXml", "", "K3Prefs_CoreExt");
+    EXPECT_NE(handedOut.find(kAccessToken), std::string::npos);
+    EXPECT_EQ(h->send("UpdateAccessToken"), "Success");
+    EXPECT_EQ(h->send("UpdateUserProfileXml"), profileXml(kAccessToken));
+
+    // The proxy dialog, answered with a password, and the network preferences.
+    EXPECT_EQ(h->send("ShowProxyDialog"), "true");
+    EXPECT_EQ(h->send("ProxyDialogSubmitClick",
+                      std::string("<data><username>pat</username><password>") + kProxyPassword +
+                          "</password><remember>true</remember></data>",
+                      "K3Container_UICore"),
+              "Success");
+    const std::string prefs = std::string("<response><preferences><proxytype>2</proxytype>") +
+                              "<proxyserver>proxy.example</proxyserver><proxyport>8080</proxyport>" +
+                              "<passwordneeded>true</passwordneeded><proxyuser>pat</proxyuser>" +
+                              "<proxypassword>" + kProxyPassword + "</proxypassword></preferences></response>";
+    EXPECT_EQ(h->send("onNetworkPreferencesResponse", prefs, "Analytics_CoreExt"), "true");
+    EXPECT_NE(h->send("GetNetworkPreferences", "", "Analytics_CoreExt").find(kProxyPassword), std::string::npos);
+    // A sender that leaves logging on: the reply is printed, its password masked.
+    HostMessage ask;
+    ask.targetID = k3host::Host::kModuleID;
+    ask.targetVersion = k3host::Host::kModuleVersion;
+    ask.sourceID = "Analytics_CoreExt";
+    ask.message = "GetNetworkPreferences";
+    ASSERT_TRUE(h->host().deliver(ask).has_value());
+    h->pump();
+
+    // The records that carry a token or whose reply does are not to be logged.
+    EXPECT_FALSE(one("any.tsrc.app.SignedIn").enableLog);
+    for (const auto& fetch : h->sent("GetUserProfileXml")) EXPECT_FALSE(fetch.enableLog);
+    for (const auto& record : h->delivered()) {
+        if (record.message == "GetUserProfileXml" || record.message == "UpdateUserProfileXml" ||
+            record.message == "onNetworkPreferencesResponse" || record.message == "ProxyDialogSubmitClick") {
+            EXPECT_FALSE(record.enableLog) << record.message;
+        }
+    }
+
+    h->host().setTraceStream(nullptr);
+    h->host().log().setStream(nullptr);
+    const std::string printed = trace.text() + log.text();
+    EXPECT_NE(printed.find("in  Applet K3Container_UINative/1.0 GetNetworkPreferences"), std::string::npos);
+    EXPECT_NE(printed.find("<proxypassword>***</proxypassword>"), std::string::npos) << printed;
+    for (const char* secret : {kAccessToken, kRefreshToken, kProxyPassword}) {
+        EXPECT_EQ(printed.find(secret), std::string::npos) << secret << " in\n" << printed;
+        EXPECT_EQ(filesHolding(h->tempDir(), secret), std::vector<std::string>{}) << secret;
+    }
 }
 
 // Messages that hand out or change the account or its credentials, from the
