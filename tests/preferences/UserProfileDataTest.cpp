@@ -55,7 +55,7 @@ protected:
 
 const std::string kFullProfile =
     "<profileData><Name>Ann Smith</Name><Email>ann@example.com</Email>"
-    "<UserID>A1B2@AdobeID</UserID><ORSGuid>junk-ors</ORSGuid><UserGuid>junk-guid</UserGuid>"
+    "<UserID>A1B2@OrbelID</UserID><ORSGuid>junk-ors</ORSGuid><UserGuid>junk-guid</UserGuid>"
     "<FirstName>Ann</FirstName><LastName>Smith</LastName><DisplayName>Ann S.</DisplayName>"
     "<CountryCode>DE</CountryCode><MrktPermEmail>yes</MrktPermEmail><MrktPerm>no</MrktPerm>"
     "<AccessToken>ACCESS-TOKEN-1</AccessToken><RefreshToken>REFRESH-TOKEN-1</RefreshToken>"
@@ -65,7 +65,7 @@ const std::string kFullProfile =
     "<Unknown>x</Unknown></profileData>";
 
 const char* const kFullWritten =
-    "profileData(Name=Ann Smith,Email=ann@example.com,UserID=A1B2@AdobeID,ORSGuid=,UserGuid=A1B2,"
+    "profileData(Name=Ann Smith,Email=ann@example.com,UserID=A1B2@OrbelID,ORSGuid=,UserGuid=A1B2,"
     "FirstName=Ann,LastName=Smith,DisplayName=Ann S.,CountryCode=DE,MrktPermEmail=yes,MrktPerm=no,"
     "AccessToken=ACCESS-TOKEN-1,RefreshToken=REFRESH-TOKEN-1,DeviceID=D-7,DeviceName=laptop & dock,"
     "AccountType=type1,MachineID=M-9,OrgIDs(OrgID=org1,OrgID=org2))";

@@ -64,7 +64,7 @@ std::vector<std::string> filesHolding(const std::string& folder, const std::stri
 
 std::string profileXml(const std::string& accessToken) {
     return std::string("<profileData><Name>Ada Lovelace</Name><Email>ada@example.com</Email>") +
-           "<UserID>ADA42@AdobeID</UserID><AccessToken>" + accessToken + "</AccessToken><RefreshToken>" +
+           "<UserID>ADA42@OrbelID</UserID><AccessToken>" + accessToken + "</AccessToken><RefreshToken>" +
            kRefreshToken + "</RefreshToken><DeviceID>dev-1</DeviceID></profileData>";
 }
 
@@ -180,7 +180,7 @@ TEST_F(SignInTest, SignInCompletionRunsItsWholeRoadAndSignOutUndoesIt) {
     EXPECT_EQ(XmlTree::describe(guids[0].xmlData), "k3prefs(pguid=ADA42)");
     EXPECT_FALSE(guids[0].isAsync);
     EXPECT_EQ(guids[1].targetID, "Analytics_CoreExt");
-    EXPECT_EQ(XmlTree::describe(guids[1].xmlData), "k3prefs(pguid=ADA42@AdobeID)");
+    EXPECT_EQ(XmlTree::describe(guids[1].xmlData), "k3prefs(pguid=ADA42@OrbelID)");
     EXPECT_TRUE(guids[1].isAsync);
 
     // The preferences, loaded into the cache.
@@ -210,7 +210,7 @@ TEST_F(SignInTest, SignInCompletionRunsItsWholeRoadAndSignOutUndoesIt) {
     EXPECT_TRUE(broadcast.isAsync);
     EXPECT_EQ(XmlTree::describe(broadcast.xmlData),
               std::string("message(status=success,type=any.tsrc.app.SignedIn,name=Ada Lovelace,"
-                          "email=ada@example.com,userid=ADA42@AdobeID,accesstoken=") +
+                          "email=ada@example.com,userid=ADA42@OrbelID,accesstoken=") +
                   kAccessToken + ")");
 
     // Sign-out: back to the state before.
