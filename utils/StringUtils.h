@@ -50,6 +50,9 @@ std::string UTF8ToNative(const std::string& text, void* logger = nullptr);
 bool UTF8ToNFCNative(const char* text, std::string& out, void* logger = nullptr);
 bool UTF8ToNFCNative(const std::string& text, std::string& out, void* logger = nullptr);
 bool IsValidUTF8(const std::string& text);
+// Length of the well-formed UTF-8 sequence that starts at pos, with its code
+// point; 0 (codePoint untouched) for a byte that starts none, or pos at the end.
+size_t UTF8SequenceAt(const std::string& text, size_t pos, uint32_t& codePoint);
 
 // --- search, replace, split, lists ------------------------------------------------
 // Replaces every occurrence left to right; inserted text is never searched again.

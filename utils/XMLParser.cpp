@@ -1,6 +1,7 @@
 #include "utils/XMLParser.h"
 
 #include "utils/BrennLog.h"
+#include "utils/StringUtils.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -240,6 +241,40 @@ bool moveNode(xmlNodePtr node, xmlNodePtr parent) {
     return true;
 }
 
+// Character data that a receiver could not parse back (C0 controls other than
+// tab, LF and CR, the non-characters U+FFFE and U+FFFF, bytes that are not
+// UTF-8) is carried as U+FFFD. Returns false, out untouched, when the text
+// needs no change.
+bool replaceUnparsableText(const std::string& text, std::string& out) {
+    constexpr char kReplacement[] = "\xEF\xBF\xBD";
+    std::string result;
+    bool changed = false;
+    uint32_t cp = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t length = StringUtils::UTF8SequenceAt(text, pos, cp);
+        bool parsable = length != 0 && (cp >= 0x20 || cp == '\t' || cp == '\n' || cp == '\r') &&
+                        cp != 0xFFFE && cp != 0xFFFF;
+        if (parsable) {
+            if (changed) {
+                result.append(text, pos, length);
+            }
+            pos += length;
+            continue;
+        }
+        if (!changed) {
+            result.assign(text, 0, pos);
+            changed = true;
+        }
+        result += kReplacement;
+        pos += length != 0 ? length : 1;
+    }
+    if (changed) {
+        out = std::move(result);
+    }
+    return changed;
+}
+
 bool validName(const std::string& name) {
     return !name.empty() && xmlValidateName(reinterpret_cast<const xmlChar*>(name.c_str()), 0) == 0;
 }
@@ -249,6 +284,18 @@ bool validName(const std::string& name) {
 template <class... Args>
 void XMLParser::log(int level, const char* format, Args... args) {
     brennLog(logger, level, "XMLParser", format, args...);
+}
+
+// The text a building operation stores for value: the value itself, or a
+// parsable copy in replaced, with one line per call.
+const std::string& XMLParser::parsableText(const std::string& value, std::string& replaced,
+                                           const char* operation) {
+    if (!replaceUnparsableText(value, replaced)) {
+        return value;
+    }
+    log(kLogWarning, "%s...value holds characters that XML cannot carry, replaced by U+FFFD",
+        operation);
+    return replaced;
 }
 
 XMLParser::XMLParser() { initLibrary(); }
@@ -589,14 +636,16 @@ bool XMLParser::setValueForXQuery(const std::string& query, const std::string& v
         log(kLogWarning, "setValueForXQuery...no node for XQuery");
         return false;
     }
+    std::string replaced;
+    const std::string& content = parsableText(value, replaced, "setValueForXQuery");
     if (node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE) {
         while (node->children) {
             park(node->children);
         }
-        if (!value.empty()) {
+        if (!content.empty()) {
             xmlNodePtr text = xmlNewDocTextLen(node->doc,
-                                               reinterpret_cast<const xmlChar*>(value.data()),
-                                               static_cast<int>(value.size()));
+                                               reinterpret_cast<const xmlChar*>(content.data()),
+                                               static_cast<int>(content.size()));
             if (!text) {
                 return false;
             }
@@ -604,8 +653,8 @@ bool XMLParser::setValueForXQuery(const std::string& query, const std::string& v
         }
         return true;
     }
-    xmlNodeSetContentLen(node, reinterpret_cast<const xmlChar*>(value.data()),
-                         static_cast<int>(value.size()));
+    xmlNodeSetContentLen(node, reinterpret_cast<const xmlChar*>(content.data()),
+                         static_cast<int>(content.size()));
     return true;
 }
 
@@ -808,8 +857,10 @@ bool XMLParser::writeXMLToFilePathInUTF8(const std::string& path) {
 
 bool XMLParser::createNodeWithNameAndValue(const std::string& name, const std::string& value,
                                            ODNode& out) {
+    std::string replaced;
+    const std::string& text = parsableText(value, replaced, "createNodeWithNameAndValue");
     auto* doc = static_cast<xmlDocPtr>(scratchDocument());
-    xmlNodePtr element = doc ? static_cast<xmlNodePtr>(newElement(name, value, doc)) : nullptr;
+    xmlNodePtr element = doc ? static_cast<xmlNodePtr>(newElement(name, text, doc)) : nullptr;
     if (!element) {
         log(kLogDebug, "Error in createNodeWithNameAndValue, element not created for name - %s",
             name.c_str());
@@ -833,7 +884,9 @@ bool XMLParser::addChildToNode(const std::string& name, const std::string& value
         log(kLogDebug, "Error in createNodeWithNameAndValue, node is null!");
         return false;
     }
-    auto* element = static_cast<xmlNodePtr>(newElement(name, value, parent->doc));
+    std::string replaced;
+    const std::string& text = parsableText(value, replaced, "addChildToNode");
+    auto* element = static_cast<xmlNodePtr>(newElement(name, text, parent->doc));
     if (!element) {
         log(kLogDebug, "Error in createNodeWithNameAndValue, element not created for name - %s",
             name.c_str());

@@ -76,6 +76,8 @@ private:
     void log(int level, const char* format, Args... args);
     bool notInitialized();
     NodeList* evaluate(const std::string& query, std::string* error);
+    const std::string& parsableText(const std::string& value, std::string& replaced,
+                                    const char* operation);
     void* newElement(const std::string& name, const std::string& value, void* doc);
     void park(void* node);
     void* scratchDocument();

@@ -448,6 +448,72 @@ TEST_F(XMLParserTest, BuildingDocuments) {
                              "40 setValueForXQuery...no node for XQuery"}));
 }
 
+// Built text always parses at the receiver: what XML cannot carry becomes
+// U+FFFD, ordinary text stays byte for byte.
+TEST_F(XMLParserTest, BuiltTextAlwaysParses) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        const char* what;
+        std::string value;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"plain", "Ping", "Ping"},
+        {"markup characters", "a<b>&\"c'", "a<b>&\"c'"},
+        {"tab, LF and CR", "a\tb\nc\rd", "a\tb\nc\rd"},
+        {"multi-byte UTF-8", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9D\x84\x9E \x7F", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9D\x84\x9E \x7F"},
+        {"C0 controls", std::string("a\x01" "b\x1F" "c\x0B", 6) + std::string(1, '\0') + "d", "a" + fffd + "b" + fffd + "c" + fffd + fffd + "d"},
+        {"a stray byte", "x\xFFy", "x" + fffd + "y"},
+        {"a cut sequence", "euro \xE2\x82", "euro " + fffd + fffd},
+        {"an overlong form", "\xC0\xAF", fffd + fffd},
+        {"a surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+        {"non-characters", "\xEF\xBF\xBE\xEF\xBF\xBF", fffd + fffd},
+    };
+    using Build = bool (*)(XMLParser&, const std::string&);
+    const std::pair<const char*, Build> builders[] = {
+        {"addChildToNode",
+         [](XMLParser& parser, const std::string& value) {
+             ODNode root = nullptr;
+             return parser.getRootNode(root) && parser.addChildToNode("v", value, root);
+         }},
+        {"createNodeWithNameAndValue",
+         [](XMLParser& parser, const std::string& value) {
+             ODNode root = nullptr, node = nullptr;
+             return parser.getRootNode(root) &&
+                    parser.createNodeWithNameAndValue("v", value, node) &&
+                    parser.addChildToNode(node, root);
+         }},
+        {"setValueForXQuery",
+         [](XMLParser& parser, const std::string& value) {
+             ODNode root = nullptr;
+             return parser.getRootNode(root) && parser.addChildToNode("v", "old", root) &&
+                    parser.setValueForXQuery("/command/v", value);
+         }},
+    };
+    for (const auto& [builder, build] : builders) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(builder) + ": " + c.what);
+            XMLParser parser;
+            ASSERT_TRUE(parser.initWithXMLString("<command/>"));
+            g_log.clear();
+            ASSERT_TRUE(build(parser, c.value));
+            const bool replaced = c.value != c.expected;
+            EXPECT_EQ(g_log.size(), replaced ? 1u : 0u);
+            if (replaced && g_log.size() == 1) {
+                EXPECT_EQ(g_log[0].level, 40);
+                EXPECT_EQ(g_log[0].category, "XMLParser");
+                EXPECT_NE(g_log[0].text.find(builder), std::string::npos) << g_log[0].text;
+            }
+            std::string payload;
+            ASSERT_TRUE(parser.getXMLString(payload));
+            XMLParser receiver;
+            ASSERT_TRUE(receiver.initWithXMLString(payload)) << payload;
+            EXPECT_EQ(text(receiver, "/command/v"), c.expected);
+        }
+    }
+}
+
 TEST_F(XMLParserTest, MovedSubtreeOutlivesItsParser) {
     XMLParser target;
     ASSERT_TRUE(target.initWithXMLString("<command><xmlData/></command>"));
