@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -312,14 +313,43 @@ unsigned long long currentProcessAnonymousMemory() {
     return 0;
 }
 
+SignalSender currentSender() {
+    std::lock_guard<std::mutex> lock(g_senderMutex);
+    return g_sender;
+}
+
 int sendSignal(pid_t pid, int signal) {
-    SignalSender sender;
-    {
-        std::lock_guard<std::mutex> lock(g_senderMutex);
-        sender = g_sender;
-    }
+    SignalSender sender = currentSender();
     if (sender) return sender(pid, signal);
     return ::kill(pid, signal);
+}
+
+SignalOutcome signalProgram(pid_t pid, const std::string& path, int signal) {
+    if (pid <= 0) return SignalOutcome::NotThatProgram;
+    // A kernel without pidfds leaves only the check just before the signal.
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0 && errno == ESRCH) return SignalOutcome::NotThatProgram;
+    auto viaPidfd = [pidfd](int number) {
+        return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, number, nullptr, 0));
+    };
+    std::string current;
+    bool same = processExecutablePath(pid, current) && current == path;
+    // The pinned process still existing after the read means the ID was not
+    // reused before it: the executable read was its own.
+    if (same && pidfd >= 0 && viaPidfd(0) != 0 && errno == ESRCH) same = false;
+    SignalOutcome outcome = SignalOutcome::NotThatProgram;
+    if (same) {
+        SignalSender sender = currentSender();
+        int result = sender ? sender(pid, signal) : pidfd >= 0 ? viaPidfd(signal) : ::kill(pid, signal);
+        if (result == 0) {
+            outcome = SignalOutcome::Sent;
+        } else {
+            // ESRCH through the pidfd: the process ended after the check.
+            outcome = !sender && errno == ESRCH ? SignalOutcome::NotThatProgram : SignalOutcome::Failed;
+        }
+    }
+    if (pidfd >= 0) ::close(pidfd);
+    return outcome;
 }
 
 void setSignalSender(SignalSender sender) {

@@ -55,6 +55,14 @@ int sendSignal(pid_t pid, int signal);
 using SignalSender = std::function<int(pid_t pid, int signal)>;
 void setSignalSender(SignalSender sender);  // empty: kill(2) again
 
+// Sends a signal to pid only while it still runs the executable at path (as
+// processExecutablePath reads it), so that a process ID that a scan found and
+// that was reused since is never hit. The process is pinned with a pidfd, its
+// executable read again, and the signal sent through the pidfd. A replaced
+// sender (setSignalSender) sends in its place once the check has passed.
+enum class SignalOutcome { Sent, NotThatProgram, Failed };
+SignalOutcome signalProgram(pid_t pid, const std::string& path, int signal);
+
 // The identity a child takes on before it executes.
 struct ChildIdentity {
     uid_t uid = 0;

@@ -152,6 +152,7 @@ bool launch(const std::string& path, const std::vector<std::string>& arguments, 
 // The processes that count, kill and quit choose, with their file names.
 struct Match {
     pid_t pid;
+    std::string path;
     std::string fileName;
 };
 
@@ -169,7 +170,7 @@ bool chooseForSignal(const std::string& name, const std::string& pathPrefix, boo
         if (!anyName && fileName != name) continue;
         if (!pathPrefix.empty() && !startsWith(path, pathPrefix)) continue;
         if (!userName.empty() && ownerName(entry.uid) != userName) continue;
-        out.push_back({entry.pid, fileName});
+        out.push_back({entry.pid, path, fileName});
     }
     return true;
 }
@@ -257,14 +258,20 @@ int KillAllProcessInstancesEx(const std::string& name, std::string& failedName, 
     if (anyName && pathPrefix.empty()) return 0;
     std::vector<Match> matches;
     if (!chooseForSignal(name, pathPrefix, anyName, userName, matches)) return -1;
+    // A process that no longer runs the matched program (it ended and its ID
+    // may be reused) is neither signalled nor counted.
     bool anyFailed = false;
+    int counted = 0;
     for (const auto& match : matches) {
-        if (k3platform::sendSignal(match.pid, SIGKILL) != 0) {
+        auto outcome = k3platform::signalProgram(match.pid, match.path, SIGKILL);
+        if (outcome == k3platform::SignalOutcome::NotThatProgram) continue;
+        ++counted;
+        if (outcome == k3platform::SignalOutcome::Failed) {
             anyFailed = true;
             failedName = match.fileName;
         }
     }
-    return anyFailed ? -1 : int(matches.size());
+    return anyFailed ? -1 : counted;
 }
 
 void KillAllProcessInstances(const std::string& name, const std::string& pathPrefix, bool anyName,
@@ -282,7 +289,7 @@ void QuitAllProcessInstances(const std::string& name, const std::string& pathPre
     if (anyName && pathPrefix.empty()) return;
     std::vector<Match> matches;
     if (!chooseForSignal(name, pathPrefix, anyName, userName, matches)) return;
-    for (const auto& match : matches) k3platform::sendSignal(match.pid, SIGTERM);
+    for (const auto& match : matches) k3platform::signalProgram(match.pid, match.path, SIGTERM);
 }
 
 std::string AppendTrackingQuery(const std::string& url) {

@@ -10,7 +10,12 @@
 
 #include <fcntl.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 
 using namespace BrennUtils::ProcessUtils;
@@ -136,6 +141,70 @@ TEST_F(ProcessUtilsTest, QuitAsksWithTerminationSignal) {
     k3platform::setSignalSender(nullptr);
     QuitAllProcessInstances(name, "", false, "");
     EXPECT_TRUE(testsupport::waitUntilGone(pid));
+}
+
+// A process that runs another program by the time it would be signalled (its
+// ID reused, or here: it executed another image) is left alone. Each double is
+// a shell under the matched name that waits on its own pipe and then executes
+// /bin/sleep; the first signal turns the other double into that other program.
+TEST_F(ProcessUtilsTest, EndsOnlyAProcessThatStillRunsTheMatchedProgram) {
+    struct Double {
+        std::string path, pipe;
+        pid_t pid = 0;
+    };
+    struct Row {
+        const char* what;
+        std::function<void(const std::string& name)> end;
+        int signal;
+    } rows[] = {
+        {"kill",
+         [](const std::string& name) {
+             std::string failed;
+             EXPECT_EQ(KillAllProcessInstancesEx(name, failed, "", false, ""), 1);
+             EXPECT_TRUE(failed.empty()) << failed;
+         },
+         SIGKILL},
+        {"quit", [](const std::string& name) { QuitAllProcessInstances(name, "", false, ""); }, SIGTERM},
+    };
+    const std::string sleepPath = std::filesystem::canonical("/bin/sleep");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string name = std::string("Changer ") + row.what + " " + tag;
+        Double doubles[2];
+        for (int i = 0; i < 2; ++i) {
+            Double& d = doubles[i];
+            d.path = temp / (std::to_string(i) + "/" + name);
+            d.pipe = temp / (std::string(row.what) + std::to_string(i) + ".pipe");
+            std::filesystem::create_directories(std::filesystem::path(d.path).parent_path());
+            std::filesystem::copy_file("/bin/dash", d.path);
+            ASSERT_EQ(::mkfifo(d.pipe.c_str(), 0600), 0);
+            auto started = k3platform::spawnProcess(
+                d.path, {"-c", "read x < '" + d.pipe + "'; exec /bin/sleep 60"}, {});
+            ASSERT_TRUE(started.started);
+            d.pid = started.pid;
+            ASSERT_TRUE(testsupport::waitUntilRunning(d.pid, d.path));
+        }
+        std::vector<std::pair<pid_t, int>> sent;
+        k3platform::setSignalSender([&](pid_t pid, int signal) {
+            sent.emplace_back(pid, signal);
+            if (sent.size() == 1) {
+                const Double& other = doubles[0].pid == pid ? doubles[1] : doubles[0];
+                int fd = ::open(other.pipe.c_str(), O_WRONLY);
+                EXPECT_EQ(::write(fd, "\n", 1), 1);
+                ::close(fd);
+                EXPECT_TRUE(testsupport::waitUntilRunning(other.pid, sleepPath));
+            }
+            return 0;
+        });
+        row.end(name);
+        k3platform::setSignalSender(nullptr);
+        ASSERT_EQ(sent.size(), 1u) << "the double that became /bin/sleep was signalled too";
+        EXPECT_EQ(sent[0].second, row.signal);
+        for (const Double& d : doubles) {
+            ::kill(d.pid, SIGKILL);
+            EXPECT_TRUE(testsupport::waitUntilGone(d.pid));
+        }
+    }
 }
 
 TEST_F(ProcessUtilsTest, LaunchThroughATaskWaitsAndReportsTheStatus) {
