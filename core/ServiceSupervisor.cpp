@@ -142,13 +142,15 @@ void ApplicationContext::serviceMonitorThreadProc(void* argument) {
         kDesktopServicePing, true, true);
     context->getContainerBL().sendMessageToBL("OnUILaunch", context->getCommandLineXml(), true);
 
-    while (!context->shuttingDown) {
+    // A stop request ends every wait of this thread at once, and the loop with it.
+    auto over = [context] { return context->shuttingDown || BrennUtils::NativeThread::stopRequested(); };
+    while (!over()) {
         counter.periodicRefresh();
-        if (context->shuttingDown) {
+        if (over()) {
             break;
         }
         const int result = BrennUtils::EventUtils::WaitforEvent(context->serviceMonitorEvent, kRefreshCycleMs);
-        if (result == BrennUtils::BrennEventsIntl::kError) {
+        if (result == BrennUtils::BrennEventsIntl::kError && !over()) {
             K3Log(kK3Warning, kHandlerCategory, "failure in WaitforEvent");
             // An event that cannot be waited on must not make the loop spin.
             pause(std::chrono::milliseconds(kRefreshCycleMs));

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "utils/BrennLog.h"
+#include "utils/NativeThread.h"
 
 #include <cerrno>
 #include <new>
@@ -37,11 +38,19 @@ void BrennEventsIntl::SetEvntIntl() {
     if (condition) condition->notify_one();
 }
 
+void BrennEventsIntl::wakeForStop(void* self) {
+    auto* event = static_cast<BrennEventsIntl*>(self);
+    std::lock_guard lock(event->mutex);
+    if (event->condition) event->condition->notify_all();
+}
+
 int BrennEventsIntl::WaitforEvntIntl(long long milliseconds) {
     try {
+        // Before the event's lock: a stop request takes the thread's lock, then this one.
+        NativeThread::StopWake stopWake(&BrennEventsIntl::wakeForStop, this);
         std::unique_lock lock(mutex);
         if (!condition) return kError;
-        auto signalled = [this] { return !notSignalled; };
+        auto signalled = [this] { return !notSignalled || NativeThread::stopRequested(); };
         bool got;
         if (milliseconds == kInfinite) {
             condition->wait(lock, signalled);
@@ -56,7 +65,10 @@ int BrennEventsIntl::WaitforEvntIntl(long long milliseconds) {
             // signal that races the time-out is taken, never cleared unseen.
             got = k3platform::Clock::waitFor(lock, *condition, timeout, signalled);
         }
-        if (!got) return kTimedOut;
+        if (notSignalled) {
+            // A stopped NativeThread's wait ends at once, as not signalled.
+            return got ? kError : kTimedOut;
+        }
         notSignalled = true;  // auto-reset: this wait consumes the signal
         return kSignalled;
     } catch (...) {

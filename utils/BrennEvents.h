@@ -29,10 +29,14 @@ public:
     void SetEvntIntl();
     // 0 signalled, 1 timed out, 2 error; -1 waits without limit, any other
     // negative time-out only looks. The event is not signalled afterwards.
+    // On a NativeThread whose stop is requested the wait ends at once: 2
+    // unless the event is signalled.
     int WaitforEvntIntl(long long milliseconds);
     int CloseHandleIntl();
 
 private:
+    static void wakeForStop(void* self);
+
     std::mutex mutex;
     std::unique_ptr<std::condition_variable> condition;
     bool notSignalled;

@@ -1,5 +1,6 @@
 #include "utils/NativeThread.h"
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -9,8 +10,12 @@ namespace BrennUtils {
 struct NativeThreadControl {
     std::mutex mutex;
     std::condition_variable changed;
-    bool stop = false;
+    // Read without the mutex by waits that hold their own lock.
+    std::atomic<bool> stop{false};
     bool finished = false;
+    // The blocking wait the thread is in, if any (guarded by mutex).
+    void (*wake)(void*) = nullptr;
+    void* wakeContext = nullptr;
 };
 
 namespace {
@@ -78,7 +83,14 @@ bool NativeThread::createNativeThread(void (*proc)(void*), void* arg, pthread_t*
 
 bool NativeThread::waitForFinish(int* error, bool cancel) {
     if (!handle) return false;
-    if (cancel) requestStop();
+    if (cancel && requestStop()) {
+        // The thread ends at its next sleep or wait; it owns its record (and
+        // with it the control block), so nothing it uses goes away under it.
+        pthread_detach(handle);
+        handle = 0;
+        control.reset();
+        return true;
+    }
     const int result = pthread_join(handle, nullptr);
     if (error) *error = result;
     if (result != 0) return false;
@@ -106,18 +118,29 @@ bool NativeThread::requestStop() {
     std::lock_guard lock(control->mutex);
     control->stop = true;
     control->changed.notify_all();
+    if (control->wake) control->wake(control->wakeContext);
     return true;
+}
+
+NativeThread::StopWake::StopWake(void (*wake)(void*), void* context) : control(t_current) {
+    if (!control) return;
+    std::lock_guard lock(control->mutex);
+    control->wake = wake;
+    control->wakeContext = context;
+}
+
+NativeThread::StopWake::~StopWake() {
+    if (!control) return;
+    std::lock_guard lock(control->mutex);
+    control->wake = nullptr;
+    control->wakeContext = nullptr;
 }
 
 bool NativeThread::suspendNativeThread(int*) { return false; }
 
 pthread_t NativeThread::getHandle() const { return handle; }
 
-bool NativeThread::stopRequested() {
-    if (!t_current) return false;
-    std::lock_guard lock(t_current->mutex);
-    return t_current->stop;
-}
+bool NativeThread::stopRequested() { return t_current && t_current->stop.load(); }
 
 bool NativeThread::sleepFor(k3platform::Duration duration) {
     NativeThreadControl* current = t_current;
@@ -127,7 +150,7 @@ bool NativeThread::sleepFor(k3platform::Duration duration) {
     }
     std::unique_lock lock(current->mutex);
     return !k3platform::Clock::waitFor(lock, current->changed, duration,
-                                       [current] { return current->stop; });
+                                       [current] { return current->stop.load(); });
 }
 
 } // namespace BrennUtils

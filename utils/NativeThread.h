@@ -1,8 +1,9 @@
 // A handle to one joinable background thread running a plain function.
-// Stopping is cooperative: requestStop() (or waitForFinish with cancel) raises
-// the thread's stop flag and wakes its NativeThread::sleepFor; the thread's own
-// loop checks NativeThread::stopRequested() and returns. Joins can be bounded,
-// so shutdown never waits for ever on a thread that does not come back.
+// Stopping is cooperative, never pthread_cancel: requestStop() (or
+// waitForFinish with cancel) raises the thread's stop flag and wakes its
+// NativeThread::sleepFor or EventUtils::WaitforEvent; the thread's own loop
+// checks NativeThread::stopRequested() and returns. Joins can be bounded, so
+// shutdown never waits for ever on a thread that does not come back.
 #pragma once
 
 #include "platform/Clock.h"
@@ -47,11 +48,15 @@ public:
     // A handle held before is overwritten (and detached) without a join.
     bool createNativeThread(void (*proc)(void*), void* arg, pthread_t* handleOut);
 
-    // Joins the thread; with cancel, first asks it to stop. *error := the join's
-    // result. False without a thread (error untouched) or when the join fails.
+    // Without cancel: joins the thread; *error := the join's result. False
+    // without a thread (error untouched) or when the join fails.
+    // With cancel: asks the thread to stop and lets it go without waiting
+    // (detached, handle cleared); true at once, *error untouched. The thread
+    // ends at its next sleep or wait, so what it uses must outlive it: an owner
+    // that destroys that uses the bounded form below instead.
     bool waitForFinish(int* error, bool cancel);
-    // The same, waiting at most `bound` (platform clock) for the thread to end;
-    // on time-out false, *error := ETIMEDOUT and the handle is kept.
+    // Asks to stop when cancel is set, then joins, waiting at most `bound`
+    // (platform clock); on time-out false, *error := ETIMEDOUT and the handle is kept.
     bool waitForFinish(int* error, bool cancel, k3platform::Duration bound);
 
     // Raises the stop flag and wakes the thread's sleepFor; false without a thread.
@@ -67,6 +72,20 @@ public:
     // Sleeps on the platform clock; returns early, with false, when this
     // NativeThread's stop is requested. True when the full time passed.
     static bool sleepFor(k3platform::Duration duration);
+
+    // Registers, for the scope of a blocking wait on the calling NativeThread,
+    // how a stop request wakes that wait (requestStop calls wake(context));
+    // the wait then checks stopRequested(). Nothing on other threads.
+    class StopWake {
+    public:
+        StopWake(void (*wake)(void*), void* context);
+        ~StopWake();
+        StopWake(const StopWake&) = delete;
+        StopWake& operator=(const StopWake&) = delete;
+
+    private:
+        NativeThreadControl* control;
+    };
 
 private:
     pthread_t handle;

@@ -1,5 +1,6 @@
 #include "utils/NativeCriticalSection.h"
 #include "utils/NativeThread.h"
+#include "utils/BrennEvents.h"
 
 #include "platform/Clock.h"
 #include "utils/Eventually.h"
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
@@ -93,10 +95,73 @@ TEST(NativeThread, CancelStopsTheThreadCooperativelyOnVirtualTime) {
     // Virtual time stands still: only the stop request can end the 100 ms sleep.
     int error = -1;
     EXPECT_TRUE(thread.waitForFinish(&error, true));
-    EXPECT_EQ(error, 0);
-    EXPECT_TRUE(loop.stoppedEarly);
-    EXPECT_TRUE(loop.sawStop);
+    EXPECT_EQ(error, -1);
     EXPECT_EQ(thread.getHandle(), pthread_t(0));
+    EXPECT_TRUE(eventually([&] { return loop.sawStop.load(); }));
+    EXPECT_TRUE(loop.stoppedEarly);
+}
+
+namespace {
+struct EventWait {
+    Brenn_Event_t event = EventUtils::CreateEvnt();
+    std::atomic<int> result{-1};
+    ~EventWait() { EventUtils::DestroyEvent(event); }
+};
+
+void waitOnEvent(void* arg) {
+    auto* wait = static_cast<EventWait*>(arg);
+    wait->result = EventUtils::WaitforEvent(wait->event, 3000);
+}
+} // namespace
+
+// The cancel form neither waits for the thread nor reports a join: it hands
+// the thread its stop and clears the handle. A thread waiting on an event
+// wakes at once; one that never looks at its stop flag ends when it ends.
+TEST(NativeThread, CancelReturnsAtOnceAndTheThreadEndsAtItsNextWait) {
+    k3platform::ScopedVirtualClock virtualTime;
+    EventWait wait;
+    Gate gate;
+    struct Row {
+        const char* what;
+        void (*proc)(void*);
+        void* arg;
+        std::function<bool()> ended;
+        bool stopEndsIt;
+        std::function<void()> release;  // ends the thread when the stop does not
+    } rows[] = {
+        {"waits on an event", &waitOnEvent, &wait, [&] { return wait.result != -1; }, true,
+         [] { k3platform::Clock::advance(3s); }},
+        {"ignores its stop flag", &waitForGate, &gate, [&] { return gate.passed.load(); }, false,
+         [&] { gate.open = true; }},
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        NativeThread thread;
+        ASSERT_TRUE(thread.createNativeThread(row.proc, row.arg, nullptr));
+        if (row.stopEndsIt) {
+            // In its wait: every participant waits for a deadline ahead.
+            ASSERT_TRUE(eventually([] { return k3platform::Clock::participantsIdle(); }));
+        }
+        int error = 77;
+        auto cancel = std::async(std::launch::async, [&] { return thread.waitForFinish(&error, true); });
+        const bool atOnce = cancel.wait_for(2s) == std::future_status::ready;
+        EXPECT_TRUE(atOnce) << "the caller was held";
+        if (!atOnce) row.release();
+        EXPECT_TRUE(cancel.get());
+        EXPECT_EQ(error, 77);
+        EXPECT_EQ(thread.getHandle(), pthread_t(0));
+        if (row.stopEndsIt) {
+            // Virtual time stands still: only the stop can end the 3 s wait.
+            EXPECT_TRUE(eventually(row.ended));
+        } else {
+            EXPECT_FALSE(row.ended());
+            row.release();
+            EXPECT_TRUE(eventually(row.ended));
+        }
+        if (!row.ended()) row.release();
+        ASSERT_TRUE(eventually(row.ended));
+    }
+    EXPECT_EQ(wait.result, BrennEventsIntl::kError) << "woken by the stop, not signalled";
 }
 
 TEST(NativeThread, BoundedJoinGivesUpOnAThreadThatIgnoresStop) {
