@@ -13,9 +13,10 @@ const std::vector<std::pair<DisplayData::Field, const char*>>& DisplayData::fiel
 }
 
 void DisplayData::setDisplayData() {
-    if (loaded) return;
-    LocManager* locManager = ApplicationContext::GetInstance()->getLocManager();
-    for (const auto& [field, key] : fieldKeys())
-        this->*field = locManager ? locManager->getLocalizedData(key) : std::string();
-    loaded = true;
+    fill.run([this] {
+        LocManager* locManager = ApplicationContext::GetInstance()->getLocManager();
+        for (const auto& [field, key] : fieldKeys())
+            this->*field = locManager ? locManager->getLocalizedData(key) : std::string();
+        loaded = true;
+    });
 }

@@ -2,6 +2,8 @@
 // localisation applet once, on first use, and never again.
 #pragma once
 
+#include "core/FillOnce.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,7 +122,9 @@ class DisplayData {
 public:
     DisplayData() = default;
 
-    // Fills every text with one request per key, the first time only.
+    // Fills every text with one request per key, the first time only. A
+    // caller on another thread during the fill waits for it; the texts are
+    // not written afterwards, so readers need no lock.
     void setDisplayData();
 
     using Field = std::string DisplayData::*;
@@ -131,4 +135,7 @@ public:
 #define K3_DISPLAY_FIELD(field, key) std::string field;
     K3_DISPLAY_STRINGS(K3_DISPLAY_FIELD)
 #undef K3_DISPLAY_FIELD
+
+private:
+    FillOnce fill;
 };

@@ -30,14 +30,13 @@ std::string requestTexts(const std::vector<std::string>& keys) {
 } // namespace
 
 std::string LocManager::getLocale() {
-    {
+    localeFill.run([this] {
+        std::string fetched;
+        K3ContainerCommonUtils::getLocale(fetched);
         std::lock_guard lock(cacheLock);
-        if (!locale.empty()) return locale;
-    }
-    std::string fetched;
-    K3ContainerCommonUtils::getLocale(fetched);
+        locale = fetched;
+    });
     std::lock_guard lock(cacheLock);
-    if (locale.empty()) locale = fetched;
     return locale;
 }
 

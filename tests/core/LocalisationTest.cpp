@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <set>
+#include <thread>
 
 using k3host::HostMessage;
 
@@ -88,6 +92,61 @@ TEST_F(LocalisationTest, DisplayStringsCost106RequestsOnceAndEachFieldHasItsKey)
     h->host().clearTrace();
     ApplicationContext::GetInstance()->getDisplayData();
     EXPECT_TRUE(h->sent("LocalizeData").empty());
+}
+
+// The first request of a fill holds until a second one arrives or a second
+// passes, so that a second thread's call surely overlaps the first one's fill.
+struct OverlapGate {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int requests = 0;
+    void hold() {
+        std::unique_lock lock(mutex);
+        if (++requests == 1) {
+            arrived.wait_for(lock, std::chrono::seconds(1), [this] { return requests > 1; });
+        } else {
+            arrived.notify_all();
+        }
+    }
+};
+
+TEST_F(LocalisationTest, DisplayStringsAreFilledOnceWhateverTheThreads) {
+    OverlapGate gate;
+    h->standIn("LocManager_CoreExt").on("LocalizeData", [&](const HostMessage& m) -> k3host::Reply {
+        gate.hold();
+        return "<localizedData><data>T:" + text(m.xmlData, "/localize/localizeData/data") + "</data></localizedData>";
+    });
+    std::vector<std::string> seen[2];
+    std::vector<std::thread> readers;
+    for (auto& texts : seen) {
+        readers.emplace_back([&texts] {
+            DisplayData* data = ApplicationContext::GetInstance()->getDisplayData();
+            for (const auto& [field, key] : DisplayData::fieldKeys()) texts.push_back(data->*field);
+        });
+    }
+    for (auto& reader : readers) reader.join();
+    EXPECT_EQ(h->sent("LocalizeData").size(), 106u);
+    const auto& table = DisplayData::fieldKeys();
+    for (const auto& texts : seen) {
+        ASSERT_EQ(texts.size(), table.size());
+        for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(texts[i], std::string("T:") + table[i].second);
+    }
+}
+
+TEST_F(LocalisationTest, LocaleIsAskedOnceWhateverTheThreads) {
+    OverlapGate gate;
+    h->standIn("LocManager_CoreExt").on("GetLocaleForApplet", [&](const HostMessage&) -> k3host::Reply {
+        gate.hold();
+        return std::string("fr_FR");
+    });
+    LocManager* loc = ApplicationContext::GetInstance()->getLocManager();
+    std::string locales[2];
+    std::vector<std::thread> askers;
+    for (auto& locale : locales) askers.emplace_back([&locale, loc] { locale = loc->getLocale(); });
+    for (auto& asker : askers) asker.join();
+    EXPECT_EQ(h->sent("GetLocaleForApplet").size(), 1u);
+    EXPECT_EQ(locales[0], "fr_FR");
+    EXPECT_EQ(locales[1], "fr_FR");
 }
 
 TEST_F(LocalisationTest, DisplayStringsThatFailStayEmptyForGood) {
