@@ -190,6 +190,19 @@ TEST_F(UserProfileDataTest, ReadsTheJsonProfile) {
     }
 }
 
+// JSON escapes can carry characters XML cannot: the written profile still
+// parses, with U+FFFD in their place.
+TEST_F(UserProfileDataTest, ControlCharactersFromTheJsonProfileStillWriteParsableXml) {
+    ASSERT_TRUE(profile.setProfileDataJson(
+        R"({"name":"Ann\u0001Lee","email":"a\u001b@example.com","access_token":"t"})"));
+    std::string out;
+    ASSERT_TRUE(profile.getProfileData(out, nullptr));
+    UserProfileData again(nullptr);
+    ASSERT_TRUE(again.setProfileDataFromUI(out)) << out;
+    EXPECT_EQ(again.Name, "Ann\xEF\xBF\xBDLee");
+    EXPECT_EQ(again.Email, "a\xEF\xBF\xBD@example.com");
+}
+
 TEST_F(UserProfileDataTest, JsonFillsEveryMemberAndDerivesTheGuid) {
     const std::string json = R"({"name":"N","email":"E","userId":"U1@id","first_name":"F",
         "last_name":"L","displayName":"D","countryCode":"C","mrktPermEmail":"ME","mrktPerm":"MP",
