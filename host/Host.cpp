@@ -3,7 +3,7 @@
 #include "host/CoreStandIn.h"
 #include "host/HostXml.h"
 #include "host/HtmlViewFramework.h"
-#include "host/SecretMask.h"
+#include "host/InstallLayout.h"
 #include "host/WebUI.h"
 #include "platform/Folders.h"
 #include "platform/NotificationCenter.h"
@@ -37,23 +37,6 @@ std::string appletDir(const std::string& modulePath) {
     fs::path p = fs::absolute(modulePath).parent_path();
     if (p.filename() == "MacOS" && p.parent_path().filename() == "Contents") return p.parent_path().parent_path().string();
     return p.string();
-}
-
-std::string flatten(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    bool lastSpace = false;
-    for (char c : text) {
-        if (c == '\n' || c == '\r' || c == '\t') {
-            if (!lastSpace) out += ' ';
-            lastSpace = true;
-            continue;
-        }
-        if (lastSpace && c == ' ') continue;
-        lastSpace = false;
-        out += c;
-    }
-    return out;
 }
 
 // Messages to the module that carry a credential, or whose reply does: the
@@ -175,9 +158,9 @@ void Host::outstandingRepliesChanged(int by) { m_outstanding.fetch_add(by); }
 
 bool Host::load() {
     if (m_module.isLoaded()) return true;
+    // Not logged: the caller reports error() (k3host once, with its usage line).
     if (!m_module.load(m_options.modulePath)) {
         m_error = m_module.error();
-        hostLog(50, m_error);
         return false;
     }
     if (!m_module.missingGlobals().empty()) hostLog(40, "the module does not export " + m_module.missingGlobals());
@@ -267,15 +250,18 @@ Reply Host::deliver(const HostMessage& message) {
         record(std::move(entry));
         return std::nullopt;
     }
+    // Kept and printed before the module runs, so what it sends meanwhile follows it.
+    entry.sequence = record(entry, false);
+    m_printer.deliveryBegins(entry);
     WireMessage wire(message);
     FreeReplyFn release = nullptr;
-    const char* reply = m_module.processMessage(wire.get(), &release);
-    if (reply) entry.reply = std::string(reply);
+    const char* text = m_module.processMessage(wire.get(), &release);
+    Reply reply;
+    if (text) reply = std::string(text);
     entry.releaseGiven = release != nullptr;
-    if (reply && release) release(reply);
-    Reply result = entry.reply;
-    record(std::move(entry));
-    return result;
+    if (text && release) release(text);
+    m_printer.deliveryEnds(answered(std::move(entry), reply));
+    return reply;
 }
 
 Reply Host::sendToModule(const std::string& name, const std::string& xmlData, const std::string& sourceID) {
@@ -322,20 +308,9 @@ Reply Host::route(const HostMessage& message) {
         return std::nullopt;
     }
     // Recorded before the answer as well, so a re-entrant delivery shows in order.
-    const uint64_t seq = record(entry, false);
+    entry.sequence = record(entry, false);
     Reply reply = dispatch(message);
-    std::string line;
-    {
-        std::lock_guard lock(m_mutex);
-        for (auto it = m_trace.rbegin(); it != m_trace.rend(); ++it) {
-            if (it->sequence == seq) {
-                it->reply = reply;
-                line = formatTrace(*it);
-                break;
-            }
-        }
-    }
-    print(line);
+    m_printer.recorded(answered(std::move(entry), reply));
     return reply;
 }
 
@@ -404,21 +379,9 @@ StandIn& Host::add(std::unique_ptr<StandIn> standIn) {
     return *slot;
 }
 
-std::string Host::serviceExecutable() {
-#ifdef K3_BINARY_DIR
-    return std::string(K3_BINARY_DIR) + "/Orbel Desktop Service";
-#else
-    return "Orbel Desktop Service";
-#endif
-}
+std::string Host::serviceExecutable() { return InstallLayout::servicesFolder() + "/Orbel Desktop Service"; }
 
-std::string Host::brokerExecutable() {
-#ifdef K3_BINARY_DIR
-    return std::string(K3_BINARY_DIR) + "/OrbelIPCBroker";
-#else
-    return "OrbelIPCBroker";
-#endif
-}
+std::string Host::brokerExecutable() { return InstallLayout::servicesFolder() + "/OrbelIPCBroker"; }
 
 std::string Host::desktopCommonFolder() {
     std::string support;
@@ -442,24 +405,30 @@ bool Host::installService(const std::string& folder) {
     return true;
 }
 
-uint64_t Host::record(TraceEntry entry, bool print) {
-    std::string line;
-    uint64_t seq;
+uint64_t Host::record(TraceEntry entry, bool complete) {
+    entry.finished = complete;
     {
         std::lock_guard lock(m_mutex);
-        seq = entry.sequence = ++m_sequence;
-        if (print) line = formatTrace(entry);
-        m_trace.push_back(std::move(entry));
+        entry.sequence = ++m_sequence;
+        m_trace.push_back(entry);
     }
-    if (print) this->print(line);
-    return seq;
+    if (complete) m_printer.recorded(entry);
+    return entry.sequence;
 }
 
-void Host::print(const std::string& line) {
-    FILE* stream = m_traceStream.load();
-    if (!stream || line.empty()) return;
-    std::fprintf(stream, "%s\n", maskSecrets(line).c_str());
-    std::fflush(stream);
+TraceEntry Host::answered(TraceEntry entry, const Reply& reply) {
+    entry.reply = reply;
+    entry.finished = true;
+    std::lock_guard lock(m_mutex);
+    for (auto it = m_trace.rbegin(); it != m_trace.rend(); ++it) {
+        if (it->sequence == entry.sequence) {
+            it->reply = reply;
+            it->releaseGiven = entry.releaseGiven;
+            it->finished = true;
+            break;
+        }
+    }
+    return entry;
 }
 
 std::vector<TraceEntry> Host::trace() const {
@@ -470,26 +439,6 @@ std::vector<TraceEntry> Host::trace() const {
 void Host::clearTrace() {
     std::lock_guard lock(m_mutex);
     m_trace.clear();
-}
-
-std::string Host::formatTrace(const TraceEntry& e) {
-    std::string line = e.direction == Direction::ToModule ? "in  " : "out ";
-    line += e.message.targetText() + " " + e.message.message;
-    if (!e.message.sourceID.empty()) line += " from " + e.message.sourceText();
-    if (e.message.isAsync) line += " [async]";
-    if (e.message.mainThread) line += " [main]";
-    if (!e.message.enableLog) {
-        // Records that carry a credential are sent with logging off: nothing of them is shown.
-        line += " payload: (not logged)";
-    } else {
-        line += " payload: " + (e.message.xmlData.empty() ? std::string("(none)") : flatten(e.message.xmlData));
-    }
-    if (e.queued) line += " -> queued";
-    else if (e.receiver == "none") line += " -> no receiver";
-    else if (e.message.isAsync) line += " -> taken at once";
-    else if (!e.message.enableLog) line += " reply: (not logged)";
-    else line += " reply: " + (e.reply ? (e.reply->empty() ? std::string("\"\"") : flatten(*e.reply)) : std::string("(null)"));
-    return line;
 }
 
 int Host::pump() { return k3platform::RunLoop::main().runPending(); }

@@ -17,6 +17,8 @@
 #include "host/PreferenceStore.h"
 #include "host/ServiceHub.h"
 #include "host/StandIn.h"
+#include "host/TraceEntry.h"
+#include "host/TracePrinter.h"
 #include "host/TrayNotifications.h"
 
 #include <atomic>
@@ -44,19 +46,6 @@ struct HostOptions {
     std::vector<std::pair<std::string, std::string>> commandLine;
     // Whether start() opens the socket for the desktop-service stand-ins.
     bool serviceHub = true;
-};
-
-enum class Direction { ToModule, FromModule };
-
-struct TraceEntry {
-    uint64_t sequence = 0;
-    Direction direction = Direction::ToModule;
-    HostMessage message;
-    Reply reply;
-    // The receiver: "module", a stand-in's ID or type, or "none" when nobody took it.
-    std::string receiver;
-    bool queued = false;       // an asynchronous record, delivered later by the main loop
-    bool releaseGiven = false; // the module handed a release function with its reply
 };
 
 class Host {
@@ -126,15 +115,15 @@ public:
     // Application Support folder under the platform's system root, then
     // "Orbel/Orbel Desktop Common".
     static std::string desktopCommonFolder();
-    static std::string serviceExecutable();  // the built "Orbel Desktop Service"
-    static std::string brokerExecutable();   // the built "OrbelIPCBroker"
+    static std::string serviceExecutable();  // "Orbel Desktop Service" beside the host (InstallLayout.h)
+    static std::string brokerExecutable();   // "OrbelIPCBroker" beside it
 
     LogSink& log() { return m_log; }
     std::vector<TraceEntry> trace() const;
     void clearTrace();
-    // Prints every trace entry as it is recorded (null stops).
-    void setTraceStream(FILE* stream) { m_traceStream.store(stream); }
-    static std::string formatTrace(const TraceEntry& entry);
+    // Prints the trace as it happens (null stops); see TracePrinter.h.
+    void setTraceStream(FILE* stream) { m_printer.setStream(stream); }
+    void setTraceOptions(TraceOptions options) { m_printer.setOptions(std::move(options)); }
     // An upper-case GUID (the instance ID, created views).
     static std::string newGuid();
 
@@ -153,9 +142,11 @@ private:
     void queue(const HostMessage& message);
     bool isModule(const HostMessage& message) const;
     StandIn* receiverOf(const HostMessage& message) const;
-    // Keeps the entry (and prints it when asked); returns its sequence number.
-    uint64_t record(TraceEntry entry, bool print = true);
-    void print(const std::string& line);
+    // Keeps the entry; returns its sequence number. A complete one is printed
+    // now; one still under way is printed by its caller and finished by answered().
+    uint64_t record(TraceEntry entry, bool complete = true);
+    // Gives the kept entry its reply and finishes it; returns the entry as it is now.
+    TraceEntry answered(TraceEntry entry, const Reply& reply);
     void hostLog(int level, const std::string& text) { m_log.write(level, "k3host", "Host", text); }
 
     HostOptions m_options;
@@ -181,7 +172,7 @@ private:
     TrayNotifications* m_tray = nullptr;
     std::vector<TraceEntry> m_trace;
     uint64_t m_sequence = 0;
-    std::atomic<FILE*> m_traceStream{nullptr};
+    TracePrinter m_printer;
     std::atomic<int> m_outstanding{0};
 };
 

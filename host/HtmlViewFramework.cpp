@@ -38,6 +38,11 @@ void HtmlViewFramework::failNext(const std::string& message) {
     m_failures.insert(message);
 }
 
+void HtmlViewFramework::adopt(HtmlView view) {
+    std::lock_guard lock(m_mutex);
+    m_views.push_back(std::move(view));
+}
+
 bool HtmlViewFramework::takeFailure(const std::string& message) {
     auto it = m_failures.find(message);
     if (it == m_failures.end()) return false;
@@ -84,6 +89,7 @@ Reply HtmlViewFramework::handle(const HostMessage& m) {
         ++m_cookieDeletions;
         return std::string("Success");
     }
+    if (guid.empty()) return std::string();
     auto it = find(guid);
     if (it == m_views.end()) return std::string("Failure");
     if (m.message == "processURL") {

@@ -2,6 +2,10 @@
 // attach, by GUID, with what the module last told it (shown, size, page), and
 // calls a view's browser callback as a page would. The callback arrives as
 // pointer text and is called only when the platform's registry knows it.
+// The main web view, which the web UI creates, is known here too (adopt()).
+// A view operation addressed to no view (an empty GUID: the sign-in view
+// before it exists) does nothing and answers the empty text; one addressed
+// to a GUID nobody made answers "Failure".
 // A test makes one request fail: failNext("attachParentWindow").
 #pragma once
 
@@ -40,6 +44,8 @@ public:
     // The next request of that name fails: "CreateView" answers no GUID (the
     // empty text), the others "Failure".
     void failNext(const std::string& message);
+    // Knows a view made elsewhere (the web UI's main view) under its GUID.
+    void adopt(HtmlView view);
 
     // A page of the view sends a message: calls the view's callback on this
     // thread, or on a thread of its own (joined before returning). nullopt when

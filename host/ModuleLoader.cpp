@@ -1,5 +1,7 @@
 #include "host/ModuleLoader.h"
 
+#include "host/InstallLayout.h"
+
 #include <dlfcn.h>
 
 #include <filesystem>
@@ -10,11 +12,7 @@ constexpr const char* kLibraryInBundle = "Contents/MacOS/k3containerUI.so";
 } // namespace
 
 std::string ModuleLoader::defaultModulePath() {
-#ifdef K3_BUNDLE_DIR
-    return std::string(K3_BUNDLE_DIR) + "/" + kLibraryInBundle;
-#else
-    return kLibraryInBundle;
-#endif
+    return InstallLayout::bundleFolder() + "/" + kLibraryInBundle;
 }
 
 std::string ModuleLoader::resolveModulePath(const std::string& path) {

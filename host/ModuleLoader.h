@@ -11,7 +11,7 @@ namespace k3host {
 
 class ModuleLoader {
 public:
-    // The built bundle: K3_BUNDLE_DIR/Contents/MacOS/k3containerUI.so.
+    // The bundle beside the host (InstallLayout.h): <bundle>/Contents/MacOS/k3containerUI.so.
     static std::string defaultModulePath();
     // A bundle folder becomes the library inside it; any other path is used as given.
     static std::string resolveModulePath(const std::string& path);

@@ -12,8 +12,8 @@ namespace {
 bool isIndex(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
 } // namespace
 
-StdinModalResponder::StdinModalResponder(ScriptRunner& runner, std::istream& in, FILE* out)
-    : m_runner(runner), m_in(in), m_out(out) {}
+StdinModalResponder::StdinModalResponder(ScriptRunner& runner, std::istream& in, FILE* out, bool echo)
+    : m_runner(runner), m_in(in), m_out(out), m_echo(echo) {}
 
 const char* StdinModalResponder::syntax() {
     return "  while a modal session waits:\n"
@@ -24,10 +24,15 @@ const char* StdinModalResponder::syntax() {
 }
 
 k3platform::ModalResponder::Reply StdinModalResponder::respond(k3platform::ModalSession& session) {
-    std::fprintf(m_out, "%smodal (%s)> ", k3platform::dumpScreen().c_str(), session.description.c_str());
+    std::fprintf(m_out, "%s%smodal (%s)> ", m_echo ? "== screen\n" : "", k3platform::dumpScreen().c_str(),
+                 session.description.c_str());
     std::fflush(m_out);
     std::string line;
-    if (!std::getline(m_in, line)) return Reply::Exhausted;
+    if (!m_runner.readLine(m_in, line)) {
+        if (m_echo) std::fprintf(m_out, "(end of input)\n");
+        return Reply::Exhausted;
+    }
+    if (m_echo) std::fprintf(m_out, "%s\n", line.c_str());
 
     std::istringstream words(line);
     std::string verb, arg, rest;
@@ -47,8 +52,8 @@ k3platform::ModalResponder::Reply StdinModalResponder::respond(k3platform::Modal
         m_runner.runLine(line);
         return Reply::Acted;
     }
+    // A step that finds nothing to act on goes to the sessions' failure handler.
     step.respond(session);
-    for (const auto& miss : step.misses()) std::fprintf(m_out, "nothing to act on: %s\n", miss.c_str());
     return Reply::Acted;
 }
 

@@ -5,6 +5,8 @@
 //     pick PATH | cancel      choose a folder in the open panel, or cancel it
 //     close | stop CODE       close the session's window, or end the session with CODE
 // Any other line runs as a k3host script line (a message delivered meanwhile).
+// A script run answers its dialogs the same way, from the lines that follow
+// the message that opened them.
 #pragma once
 
 #include "host/ScriptRunner.h"
@@ -17,7 +19,8 @@ namespace k3host {
 
 class StdinModalResponder : public k3platform::ModalResponder {
 public:
-    StdinModalResponder(ScriptRunner& runner, std::istream& in, FILE* out);
+    // With echo, the line read is printed after the prompt (input that is not a terminal).
+    StdinModalResponder(ScriptRunner& runner, std::istream& in, FILE* out, bool echo = false);
     Reply respond(k3platform::ModalSession& session) override;
 
     static const char* syntax();
@@ -26,6 +29,7 @@ private:
     ScriptRunner& m_runner;
     std::istream& m_in;
     FILE* m_out;
+    bool m_echo;
 };
 
 } // namespace k3host

@@ -2,6 +2,7 @@
 
 #include "host/Host.h"
 #include "host/HostXml.h"
+#include "host/HtmlViewFramework.h"
 
 namespace k3host {
 
@@ -19,8 +20,16 @@ void WebUI::setReportsDocumentReady(bool on) {
     m_reports = on;
 }
 
-Reply WebUI::createView(const HostMessage&) {
+Reply WebUI::createView(const HostMessage& m) {
     const std::string guid = Host::newGuid();
+    if (auto* views = dynamic_cast<HtmlViewFramework*>(m_host.findStandIn("Applet", HtmlViewFramework::kID))) {
+        const HostXml xml(m.xmlData);
+        HtmlView view;
+        view.guid = guid;
+        view.parentPtr = xml.text("parentViewPtr");
+        view.hostHTMLPath = xml.text("hostHTMLPath");
+        views->adopt(std::move(view));
+    }
     bool reports = false;
     {
         std::lock_guard lock(m_mutex);

@@ -1,6 +1,7 @@
 // The web UI: "K3Container_UICore" (the main web view's owner) and
-// "K3Container_UI". A created view answers with a new GUID; the core keeps the
-// views it made and can report the document of the newest one to the module,
+// "K3Container_UI". A created view answers with a new GUID and is known to the
+// HTML view framework, which the module asks to show and size it; the core
+// keeps the views it made and can report the document of the newest one to the module,
 // as the page does once it has loaded: "onDOMReady", then "onDOCReady", each
 // an asynchronous message through the main loop.
 #pragma once

@@ -1,6 +1,9 @@
 // k3host: runs the module in the host stand-in and prints what crosses the
 // boundary. See --help.
+#include "core/MessageHandler.h"
+#include "host/DefaultStringTable.h"
 #include "host/Host.h"
+#include "host/ModuleLoader.h"
 #include "host/ScriptRunner.h"
 #include "host/StdinModalResponder.h"
 #include "host/WebUI.h"
@@ -11,38 +14,46 @@
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
 
+#include <getopt.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
-
 namespace {
+
+const char* kUsageLine = "usage: k3host [options] (k3host --help lists them)\n";
 
 const char* kUsage =
     "usage: k3host [options]\n"
     "\n"
-    "Loads the module into the host stand-in and prints the message trace (each\n"
-    "message: direction, target, name, sender, payload, reply) on standard output and\n"
-    "the log lines on standard error as \"LEVEL module category: text\".\n"
+    "Loads the module into the host stand-in and prints the message trace on standard\n"
+    "output and the log lines on standard error as \"LEVEL module category: text\".\n"
+    "An inbound message is printed when it is delivered; the records it causes follow\n"
+    "it indented, and its reply comes after them.\n"
     "By default it runs the module through start-up with the window shown, a few\n"
     "messages and a ping cycle of the desktop service, shows the screen and quits.\n"
     "\n"
     "options:\n"
-    "  --bundle PATH       the module: a library or a bundle folder (default: the built bundle)\n"
-    "  --data DIR          the host's data folder: preferences, string tables, the\n"
-    "                      platform's system root (DIR/root) and home folder (DIR/home),\n"
-    "                      the core's applet data (DIR/Core/GetAppletRelationshipInfo.xml,\n"
-    "                      GetAppletRegistrationInfo.xml, GetHiddenPanelListInfo.xml, LoadApplet.xml)\n"
-    "                      (default: a temporary folder, removed at the end)\n"
+    "  --bundle PATH       the module: a library or a bundle folder (default: the bundle\n"
+    "                      installed beside k3host, <prefix>/lib/k3containerUI/k3containerUI.bundle,\n"
+    "                      or the build tree's when k3host runs from there)\n"
+    "  --data DIR          the host's data folder: preferences, string tables\n"
+    "                      (DIR/Localization/LOCALE.xml), the platform's system root\n"
+    "                      (DIR/root) and home folder (DIR/home), the core's applet data\n"
+    "                      (DIR/Core/GetAppletRelationshipInfo.xml, GetAppletRegistrationInfo.xml,\n"
+    "                      GetHiddenPanelListInfo.xml, LoadApplet.xml)\n"
+    "                      (default: a temporary folder with an English string table,\n"
+    "                      removed at the end)\n"
     "  --level LEVEL       lowest log level shown: trace, debug, info, warn, error or a\n"
     "                      number (default info)\n"
-    "  --script FILE       deliver the messages of FILE instead of the default run\n"
+    "  --script FILE       deliver the messages of FILE instead of the default run; its\n"
+    "                      dialogs are answered by the lines that follow\n"
     "  --interactive       read messages from standard input instead of the default run\n"
     "  --set NAME=VALUE    add or replace an element of the XML command line\n"
     "                      (onOSstartup, closeWindow, showwindow, userGuid, ...)\n"
@@ -51,76 +62,142 @@ const char* kUsage =
     "  --real-time         run the module's clock in real time (default: virtual time\n"
     "                      that the script moves, so a ping cycle takes no 15 s)\n"
     "  --no-trace          do not print the message trace\n"
+    "  --trace-format FMT  text (default) or json: one JSON object per record\n"
+    "  --full              print payloads and replies whole (default: cut after 300\n"
+    "                      characters, with \"… (N bytes)\")\n"
+    "  --hide NAME         leave records named NAME out of the trace (repeatable)\n"
+    "  --list-messages     print the names of the messages the module handles and end\n"
     "  --help              this text\n"
+    "\n"
+    "Exit status: 0, 1 when a script line failed (an expectation among them), 2 for\n"
+    "bad options or a module that cannot be loaded.\n"
     "\n"
     "script and interactive lines:\n";
 
 int usageError(const std::string& why) {
-    std::fprintf(stderr, "k3host: %s (see k3host --help)\n", why.c_str());
+    std::fprintf(stderr, "k3host: %s\n%s", why.c_str(), kUsageLine);
     return 2;
+}
+
+enum Option {
+    kBundle = 256,
+    kData,
+    kLevel,
+    kScript,
+    kInteractive,
+    kSet,
+    kService,
+    kRealTime,
+    kNoTrace,
+    kTraceFormat,
+    kFull,
+    kHide,
+    kListMessages,
+};
+
+const option kOptions[] = {
+    {"bundle", required_argument, nullptr, kBundle},
+    {"data", required_argument, nullptr, kData},
+    {"level", required_argument, nullptr, kLevel},
+    {"script", required_argument, nullptr, kScript},
+    {"interactive", no_argument, nullptr, kInteractive},
+    {"set", required_argument, nullptr, kSet},
+    {"service", required_argument, nullptr, kService},
+    {"real-time", no_argument, nullptr, kRealTime},
+    {"no-trace", no_argument, nullptr, kNoTrace},
+    {"trace-format", required_argument, nullptr, kTraceFormat},
+    {"full", no_argument, nullptr, kFull},
+    {"hide", required_argument, nullptr, kHide},
+    {"list-messages", no_argument, nullptr, kListMessages},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The names the module's dispatcher binds: its own table, linked in from the module's code.
+void listMessages() {
+    for (const std::string& name : MessageHandler().names()) std::printf("%s\n", name.c_str());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     k3host::HostOptions options;
+    k3host::TraceOptions traceOptions;
     std::string script, service = "normal";
     int level = 30;
     bool interactive = false, realTime = false, trace = true;
 
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "--help" || arg == "-h") {
+    opterr = 0;  // the errors below are k3host's own, printed once
+    for (;;) {
+        const int previous = optind;
+        const int c = getopt_long(argc, argv, ":h", kOptions, nullptr);
+        if (c == -1) break;
+        const std::string value = optarg ? optarg : "";
+        switch (c) {
+        case 'h':
             std::printf("%s%s%s", kUsage, k3host::ScriptRunner::syntax(), k3host::StdinModalResponder::syntax());
             return 0;
-        } else if (arg == "--bundle") {
-            if (!value(options.modulePath)) return usageError("--bundle needs a path");
-        } else if (arg == "--data") {
-            if (!value(options.dataFolder)) return usageError("--data needs a folder");
-        } else if (arg == "--level") {
-            if (!value(v) || !k3host::LogSink::parseLevel(v, level)) return usageError("--level needs a level");
-        } else if (arg == "--script") {
-            if (!value(script)) return usageError("--script needs a file");
-        } else if (arg == "--interactive") {
-            interactive = true;
-        } else if (arg == "--set") {
-            if (!value(v) || v.find('=') == std::string::npos || v.front() == '=')
-                return usageError("--set needs NAME=VALUE");
-            options.commandLine.emplace_back(v.substr(0, v.find('=')), v.substr(v.find('=') + 1));
-        } else if (arg == "--service") {
+        case kBundle: options.modulePath = value; break;
+        case kData: options.dataFolder = value; break;
+        case kLevel:
+            if (!k3host::LogSink::parseLevel(value, level)) return usageError("--level: unknown level " + value);
+            break;
+        case kScript: script = value; break;
+        case kInteractive: interactive = true; break;
+        case kSet: {
+            const auto eq = value.find('=');
+            if (eq == std::string::npos || eq == 0) return usageError("--set needs NAME=VALUE");
+            options.commandLine.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+            break;
+        }
+        case kService: {
             k3host::ServiceBehaviour b;
-            if (!value(service) || (service != "none" && !k3host::parseBehaviour(service, b)))
+            service = value;
+            if (service != "none" && !k3host::parseBehaviour(service, b))
                 return usageError("--service needs normal, hang, crash, silent, exit or none");
-        } else if (arg == "--real-time") {
-            realTime = true;
-        } else if (arg == "--no-trace") {
-            trace = false;
-        } else {
-            return usageError("unknown option " + arg);
+            break;
+        }
+        case kRealTime: realTime = true; break;
+        case kNoTrace: trace = false; break;
+        case kTraceFormat:
+            if (value == "text") traceOptions.format = k3host::TraceOptions::Format::Text;
+            else if (value == "json") traceOptions.format = k3host::TraceOptions::Format::Json;
+            else return usageError("--trace-format needs text or json");
+            break;
+        case kFull: traceOptions.full = true; break;
+        case kHide: traceOptions.hidden.insert(value); break;
+        case kListMessages: listMessages(); return 0;
+        case ':': return usageError(std::string(argv[optind - 1]) + " needs a value");
+        default: {
+            // A short option's letter sits in optopt; a long one is the argument just passed.
+            const std::string bad = optopt ? std::string("-") + char(optopt) : std::string(argv[previous]);
+            return usageError("unknown option " + bad);
+        }
         }
     }
+    if (optind < argc) return usageError(std::string("unexpected argument ") + argv[optind]);
     if (!script.empty() && interactive) return usageError("--script and --interactive exclude each other");
 
     std::ifstream scriptFile;
     if (!script.empty()) {
         scriptFile.open(script);
-        if (!scriptFile) return usageError("cannot read " + script);
+        if (!scriptFile) return usageError("--script: cannot read " + script);
     }
     if (!options.modulePath.empty()) {
         std::error_code ec;
         options.modulePath = std::filesystem::absolute(options.modulePath, ec).string();
+        if (!std::filesystem::exists(k3host::ModuleLoader::resolveModulePath(options.modulePath), ec))
+            return usageError("--bundle: no module at " + options.modulePath);
     }
+    const bool ownData = options.dataFolder.empty();
 
     k3host::Host host(options);
     host.log().setLevel(level);
+    if (!host.load()) return usageError(host.error());
     // The page of a created main view loads and reports itself, as the web UI's does.
     host.webUI().setReportsDocumentReady(true);
+    // A data folder of k3host's own making shows English texts.
+    if (ownData && k3host::installDefaultStringTable(host.localisation().tableFile("en_US"))) host.localisation().reload();
     // The module's folders live in the data folder, never in the machine's own
     // (unless the environment moves them: K3_SYSTEM_ROOT, K3_HOME).
     auto& settings = k3platform::settings();
@@ -135,8 +212,8 @@ int main(int argc, char** argv) {
         k3host::parseBehaviour(service, b);
         host.services().setDefaultBehaviour(b);
         if (!host.installService(k3host::Host::desktopCommonFolder()))
-            std::fprintf(stderr, "k3host: cannot install the service stand-in under %s\n",
-                         k3host::Host::desktopCommonFolder().c_str());
+            std::fprintf(stderr, "k3host: cannot install the service stand-in under %s (from %s)\n",
+                         k3host::Host::desktopCommonFolder().c_str(), k3host::Host::serviceExecutable().c_str());
     }
 
     // The process table is machine-wide: the module counts and ends only this
@@ -150,6 +227,7 @@ int main(int argc, char** argv) {
 
     k3platform::RunLoop::main().bindToCurrentThread();
     if (!realTime) k3platform::Clock::useVirtualTime(true);
+    host.setTraceOptions(traceOptions);
     if (trace) host.setTraceStream(stdout);
 
     if (!host.start()) {
@@ -162,16 +240,26 @@ int main(int argc, char** argv) {
     // The window-system stand-in's own remarks join the log.
     k3platform::setPlatformLogSink([&host](const std::string& line) { host.log().write(30, "k3platform", "Platform", line); });
     k3host::ScriptRunner runner(host, stdout);
+    // A dialog nobody could answer (the input ran out, a button that is not there) fails the run.
+    k3platform::ModalSessions::setFailureHandler(
+        [&runner](const std::string& what) { runner.reportFailure("modal session: " + what); });
     bool ok;
     if (interactive) {
-        k3platform::ModalSessions::setResponder(std::make_shared<k3host::StdinModalResponder>(runner, std::cin, stdout));
+        const bool terminal = isatty(STDIN_FILENO) != 0;
+        k3platform::ModalSessions::setResponder(
+            std::make_shared<k3host::StdinModalResponder>(runner, std::cin, stdout, !terminal));
         // A person types: a mistyped line is reported and the session goes on.
-        runner.run(std::cin, isatty(STDIN_FILENO) != 0, true);
+        runner.run(std::cin, terminal, true);
         ok = true;
     } else if (!script.empty()) {
+        runner.setBaseFolder(std::filesystem::absolute(script).parent_path().string());
+        k3platform::ModalSessions::setResponder(
+            std::make_shared<k3host::StdinModalResponder>(runner, scriptFile, stdout, true));
         ok = runner.run(scriptFile, false, false);
     } else {
         std::istringstream builtIn(k3host::ScriptRunner::defaultScript());
+        k3platform::ModalSessions::setResponder(
+            std::make_shared<k3host::StdinModalResponder>(runner, builtIn, stdout, true));
         // A step the module cannot do yet is reported and the run goes on.
         runner.run(builtIn, false, true);
         ok = true;
@@ -181,6 +269,7 @@ int main(int argc, char** argv) {
     k3platform::Clock::useVirtualTime(false);
     host.stop();
     k3platform::ModalSessions::setResponder(nullptr);
+    k3platform::ModalSessions::setFailureHandler(nullptr);
     k3platform::setPlatformLogSink({});
     host.setTraceStream(nullptr);
     int in = 0, out = 0;

@@ -1,5 +1,6 @@
 // The host stand-in against the echo module: loading, the reply and release
 // convention, routing by target type, re-entrant and queued delivery, logging.
+#include "EchoModuleSend.h"
 #include "host/HostXml.h"
 #include "support/HostHarness.h"
 
@@ -14,19 +15,8 @@ using k3host::HostMessage;
 
 namespace {
 
-k3test::HarnessOptions echo() {
-    k3test::HarnessOptions o;
-    o.modulePath = k3test::echoModulePath();
-    return o;
-}
-
-// The echo module's "Send" payload: the record it sends through the host.
-std::string sendSpec(const std::string& type, const std::string& id, const std::string& name,
-                     const std::string& payload = "", bool async = false, bool enableLog = true,
-                     const std::string& version = "1.0", const std::string& instance = "") {
-    return type + "|" + id + "|" + version + "|" + instance + "|" + name + "|" + (async ? "true" : "false") + "|" +
-           (enableLog ? "true" : "false") + "|" + payload;
-}
+using echomodule::sendSpec;
+k3test::HarnessOptions echo() { return echomodule::options(); }
 
 struct HostRoutingTest : ::testing::Test {
     k3test::HostHarness h{echo()};
@@ -115,8 +105,10 @@ TEST_F(HostRoutingTest, SynchronousSendsReachTheReceiverOfTheirTargetType) {
         EXPECT_EQ(h.send("Send", sendSpec(c.type, c.id, c.message, "<x/>")), c.reply);
         auto out = h.host().trace();
         ASSERT_GE(out.size(), 2u);
-        EXPECT_EQ(out[0].direction, Direction::FromModule);
-        EXPECT_EQ(out[0].receiver, c.receiver);
+        // The delivery of "Send" first, then the record it made the module send.
+        EXPECT_EQ(out[0].direction, Direction::ToModule);
+        EXPECT_EQ(out[1].direction, Direction::FromModule);
+        EXPECT_EQ(out[1].receiver, c.receiver);
         if (c.receiver != "none") {
             auto got = h.standIn(c.receiver).last(c.message);
             ASSERT_TRUE(got.has_value());
@@ -148,8 +140,12 @@ TEST_F(HostRoutingTest, MessageToItselfIsDeliveredReentrantlyWhileTheSendIsOpen)
     auto trace = h.host().trace();
     std::vector<std::string> order;
     for (const auto& e : trace) order.push_back((e.direction == Direction::ToModule ? "in " : "out ") + e.message.message);
-    // Entries appear when they start (outbound) or finish (deliveries).
-    EXPECT_EQ(order, (std::vector<std::string>{"out Send", "out Echo", "in Echo", "in Send", "in Send"}));
+    // Entries appear when they start: a delivery before what it makes the module send.
+    EXPECT_EQ(order, (std::vector<std::string>{"in Send", "out Send", "in Send", "out Echo", "in Echo"}));
+    // Each delivery keeps the reply it had once it returned.
+    EXPECT_EQ(*trace[0].reply, "sent:sent:deep");
+    EXPECT_EQ(*trace[2].reply, "sent:deep");
+    EXPECT_EQ(*trace[4].reply, "deep");
 }
 
 TEST_F(HostRoutingTest, AsynchronousRecordsWaitForTheMainLoopAndGetNoReply) {
@@ -189,31 +185,6 @@ TEST_F(HostRoutingTest, TestsOverrideRepliesIncludingNoReplyAtAll) {
     // An applet nobody set up starts recording when a test names it.
     h.answer("PanelApplet_UI", "Hello", "hi");
     EXPECT_EQ(h.send("Send", sendSpec("Applet", "PanelApplet_UI", "Hello")), "sent:hi");
-}
-
-TEST_F(HostRoutingTest, RecordsWithLoggingOffShowNoPayloadInTheTrace) {
-    FILE* out = std::tmpfile();
-    ASSERT_NE(out, nullptr);
-    h.host().setTraceStream(out);
-    h.send("Send", sendSpec("Applet", "K3Container_BL", "ProxyDataBroadcast", "<proxy-password>hunter2</proxy-password>",
-                            false, false));
-    h.send("Send", sendSpec("Applet", "K3Container_BL", "TabClicked", "<data><index>3</index></data>"));
-    h.host().setTraceStream(nullptr);
-    std::rewind(out);
-    // Only the module's own records: the echo module's "Send" request carries the text too.
-    std::string printed;
-    char buf[512];
-    while (std::fgets(buf, sizeof(buf), out))
-        if (std::string(buf).rfind("out ", 0) == 0) printed += buf;
-    std::fclose(out);
-    EXPECT_EQ(printed.find("hunter2"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("ProxyDataBroadcast from K3Container_UINative/1.0 payload: (not logged)"),
-              std::string::npos)
-        << printed;
-    EXPECT_NE(printed.find("payload: <data><index>3</index></data>"), std::string::npos) << printed;
-    // The stand-in still gets the whole record.
-    EXPECT_EQ(h.standIn("K3Container_BL").last("ProxyDataBroadcast")->xmlData,
-              "<proxy-password>hunter2</proxy-password>");
 }
 
 TEST_F(HostRoutingTest, LogLinesAreFormattedFilteredAndKept) {

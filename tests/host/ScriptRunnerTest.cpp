@@ -1,4 +1,6 @@
 // k3host's scripts and its command line, against the echo module.
+#include "EchoModuleSend.h"
+#include "core/MessageHandler.h"
 #include "host/ScriptRunner.h"
 #include "host/StdinModalResponder.h"
 #include "platform/Alert.h"
@@ -6,12 +8,15 @@
 #include "support/HostHarness.h"
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 extern char** environ;
@@ -38,27 +43,44 @@ struct ScriptRunnerTest : ::testing::Test {
     }
 };
 
-// Runs the built k3host with the arguments; its exit status and standard output.
-std::pair<int, std::string> runK3host(std::vector<std::string> args, const std::string& outFile) {
+// What a k3host run printed, and how it ended.
+struct K3hostRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs k3host (the built one unless said) with the arguments.
+K3hostRun runK3host(std::vector<std::string> args, const std::string& outFile,
+              const std::string& exe = std::string(K3_BINARY_DIR) + "/k3host") {
     args.insert(args.begin(), "k3host");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    const std::string errFile = outFile + ".err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid;
-    const std::string exe = std::string(K3_BINARY_DIR) + "/k3host";
     int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return {-1, ""};
+    if (rc != 0) return {};
     int status = 0;
     waitpid(pid, &status, 0);
-    std::ifstream in(outFile);
-    std::stringstream text;
-    text << in.rdbuf();
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outFile), readFile(errFile)};
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
 }
 
 } // namespace
@@ -80,7 +102,7 @@ TEST_F(ScriptRunnerTest, WaitsForQueuedWorkAndStopsAtAFailingLine) {
                               "@bogus\n"
                               "Echo never\n");
     EXPECT_FALSE(runner.run(script, false, false));
-    EXPECT_NE(printed().find("error: @bogus: unknown directive"), std::string::npos);
+    EXPECT_NE(printed().find("error: line 3: @bogus: unknown directive"), std::string::npos) << printed();
     auto trace = h.host().trace();
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back().message.xmlData, "later");  // "Echo never" did not run
@@ -109,7 +131,9 @@ TEST_F(ScriptRunnerTest, ATerminationAskedForDuringAMessageEndsTheRun) {
 }
 
 TEST_F(ScriptRunnerTest, DirectivesCheckTheirArguments) {
-    for (const char* line : {"@from", "@pump soon", "@wait", "@service sometimes", "@advance -5"})
+    for (const char* line : {"@from", "@pump soon", "@wait", "@service sometimes", "@advance -5", "@answer Core",
+                             "@answer Core IsOnline", "@answer-file Core IsOnline", "@answer-file Core IsOnline nofile",
+                             "@expect", "@expect two names", "@expect-reply"})
         EXPECT_FALSE(runner.runLine(line)) << line;
     EXPECT_TRUE(runner.runLine("@service hang"));
     EXPECT_TRUE(runner.runLine("@quit"));
@@ -123,18 +147,159 @@ TEST(K3hostCommand, HelpScriptAndBadOptions) {
     k3test::HostHarness h(o);
     const std::string outFile = h.path("out.txt");
 
-    auto [helpRc, help] = runK3host({"--help"}, outFile);
-    EXPECT_EQ(helpRc, 0);
-    EXPECT_NE(help.find("--interactive"), std::string::npos);
-    EXPECT_EQ(runK3host({"--level", "loud"}, outFile).first, 2);
-    EXPECT_EQ(runK3host({"--frobnicate"}, outFile).first, 2);
+    auto help = runK3host({"--help"}, outFile);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--interactive"), std::string::npos);
+    EXPECT_NE(help.out.find("@expect-reply"), std::string::npos);
 
-    std::ofstream(h.path("script.txt")) << "Echo <hello/>\n";
-    auto [rc, out] = runK3host({"--bundle", k3test::echoModulePath(), "--data", h.path("data"), "--service", "none",
-                                "--script", h.path("script.txt")},
-                               outFile);
-    EXPECT_EQ(rc, 0) << out;
-    EXPECT_NE(out.find("Echo from K3Container_BL/1.0 payload: <hello/> reply: <hello/>"), std::string::npos) << out;
+    // A bad option or module: its error once, then the usage line; nothing runs.
+    const std::string usage = "usage: k3host [options] (k3host --help lists them)\n";
+    std::ofstream(h.path("not-a-library.so")) << "text";
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case bad[] = {
+        {{"--frobnicate"}, "k3host: unknown option --frobnicate\n"},
+        {{"-x"}, "k3host: unknown option -x\n"},
+        {{"--level", "loud"}, "k3host: --level: unknown level loud\n"},
+        {{"--bundle"}, "k3host: --bundle needs a value\n"},
+        {{"--bundle=/nonexistent/k3containerUI.bundle"}, "k3host: --bundle: no module at /nonexistent/k3containerUI.bundle\n"},
+        {{"--trace-format", "xml"}, "k3host: --trace-format needs text or json\n"},
+        {{"--script", h.path("none.k3s")}, "k3host: --script: cannot read " + h.path("none.k3s") + "\n"},
+        {{"--bundle", h.path("not-a-library.so"), "--service", "none"}, ""},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.args.front());
+        const K3hostRun run = runK3host(c.args, outFile);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        if (!c.error.empty()) {
+            EXPECT_EQ(run.err, c.error + usage);
+        } else {
+            // The loader's own words: printed by k3host once, not also as a log line.
+            EXPECT_EQ(run.err.rfind("k3host: cannot load " + h.path("not-a-library.so") + ": ", 0), 0u) << run.err;
+            EXPECT_EQ(occurrences(run.err, "cannot load"), 1u) << run.err;
+            EXPECT_EQ(run.err.substr(run.err.size() - usage.size()), usage);
+        }
+    }
+
+    std::ofstream(h.path("script.txt")) << "Echo <hello/>\n@expect-reply <hello/>\n";
+    auto run = runK3host({"--bundle=" + k3test::echoModulePath(), "--data=" + h.path("data"), "--service=none",
+                          "--script", h.path("script.txt")},
+                         outFile);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("Echo from K3Container_BL/1.0 payload: <hello/>\n  reply to Echo: <hello/>\n"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST(K3hostCommand, TheTraceOptionsChooseFormatLengthAndNames) {
+    k3test::HarnessOptions o;
+    o.modulePath = k3test::echoModulePath();
+    o.start = false;
+    k3test::HostHarness h(o);
+    const std::string outFile = h.path("out.txt");
+    const std::string big(400, 'b');
+    std::ofstream(h.path("script.txt")) << "Log quiet\nEcho " << big << "\nNoSuchMessage\n";
+    const std::vector<std::string> common = {"--bundle", k3test::echoModulePath(), "--service", "none",
+                                             "--script", h.path("script.txt"), "--hide", "Log"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), common.begin(), common.end());
+        return runK3host(more, outFile);
+    };
+
+    const K3hostRun text = with({});
+    EXPECT_EQ(text.status, 0) << text.out;
+    EXPECT_EQ(text.out.find(" Log "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("  reply to Echo: " + std::string(300, 'b') + "… (400 bytes)\n"), std::string::npos);
+    EXPECT_NE(text.out.find("  warning: the module does not handle \"NoSuchMessage\" (MethodNotFoundError)\n"),
+              std::string::npos);
+    EXPECT_NE(with({"--full"}).out.find("  reply to Echo: " + big + "\n"), std::string::npos);
+
+    const K3hostRun json = with({"--trace-format", "json"});
+    EXPECT_EQ(json.status, 0);
+    std::istringstream lines(json.out);
+    std::string line;
+    std::vector<std::string> names;
+    while (std::getline(lines, line)) {
+        if (line.rfind("{", 0) != 0) continue;
+        Json::Value v;
+        std::string errors;
+        std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+        ASSERT_TRUE(reader->parse(line.data(), line.data() + line.size(), &v, &errors)) << line;
+        names.push_back(v["message"].asString());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Echo", "NoSuchMessage"}));
+}
+
+TEST(K3hostCommand, ListsTheNamesOfTheModulesDispatcher) {
+    k3test::HarnessOptions o;
+    o.modulePath = k3test::echoModulePath();
+    o.start = false;
+    k3test::HostHarness h(o);
+    const K3hostRun run = runK3host({"--list-messages"}, h.path("out.txt"));
+    EXPECT_EQ(run.status, 0);
+    std::string expected;
+    for (const auto& name : MessageHandler().names()) expected += name + "\n";
+    EXPECT_EQ(run.out, expected);
+    EXPECT_NE(run.out.find("\nSignInComplete\n"), std::string::npos);
+}
+
+TEST(K3hostCommand, TheDefaultRunAnswersEveryLookUpAndViewOperation) {
+    k3test::HarnessOptions o;
+    o.start = false;
+    k3test::HostHarness h(o);
+    const K3hostRun run = runK3host({"--level", "warn"}, h.path("out.txt"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    size_t lookUps = 0;
+    std::istringstream lines(run.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        EXPECT_EQ(line.find("reply: Failure"), std::string::npos) << line;
+        EXPECT_EQ(line.find("MethodNotFoundError"), std::string::npos) << line;
+        if (line.find(" LocalizeData ") == std::string::npos) continue;
+        ++lookUps;
+        EXPECT_NE(line.find("reply: <localizedData>"), std::string::npos) << line;
+    }
+    EXPECT_GT(lookUps, 100u);
+    EXPECT_NE(run.out.find("reply to GetLocalizedString: Quit\n"), std::string::npos);
+    EXPECT_NE(run.out.find("the module asked the application to terminate"), std::string::npos);
+}
+
+TEST(K3hostCommand, AnInstalledHostFindsItsBundleAndServicesBesideItself) {
+    namespace fs = std::filesystem;
+    k3test::HarnessOptions o;
+    o.start = false;
+    k3test::HostHarness h(o);
+    // <prefix>/bin/k3host, <prefix>/lib/k3containerUI/{k3containerUI.bundle,services/}
+    const fs::path prefix = h.path("prefix");
+    const fs::path lib = prefix / "lib" / "k3containerUI";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(lib / "services");
+    // A copy: the program's own file must lie in the prefix, not in the build tree.
+    fs::copy_file(std::string(K3_BINARY_DIR) + "/k3host", prefix / "bin" / "k3host");
+    fs::create_directory_symlink(K3_BUNDLE_DIR, lib / "k3containerUI.bundle");
+    for (const char* service : {"Orbel Desktop Service", "OrbelIPCBroker"})
+        fs::create_symlink(std::string(K3_BINARY_DIR) + "/" + service, lib / "services" / service);
+    std::ofstream(h.path("script.k3s")) << "@startup\n@wait-service\n";
+    const std::string installed = (prefix / "bin" / "k3host").string();
+
+    const K3hostRun run = runK3host({"--script", h.path("script.k3s"), "--level", "warn"}, h.path("out.txt"), installed);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.rfind("== k3host: module " + (lib / "k3containerUI.bundle").string() +
+                                "/Contents/MacOS/k3containerUI.so, ",
+                            0),
+              0u)
+        << run.out;
+    EXPECT_EQ(run.err.find("cannot install the service stand-in"), std::string::npos) << run.err;
+
+    // Without a bundle beside it, the installed host does not fall back to the build tree's.
+    fs::remove(lib / "k3containerUI.bundle");
+    const K3hostRun missing = runK3host({"--service", "none"}, h.path("out.txt"), installed);
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err.rfind("k3host: cannot load " + (lib / "k3containerUI.bundle").string(), 0), 0u)
+        << missing.err;
 }
 
 TEST_F(ScriptRunnerTest, AnInteractiveModalSessionTakesItsAnswerFromTheInput) {
@@ -151,4 +316,65 @@ TEST_F(ScriptRunnerTest, AnInteractiveModalSessionTakesItsAnswerFromTheInput) {
     ASSERT_EQ(h.delivered("Echo").size(), 1u);
     EXPECT_EQ(h.delivered("Echo")[0].xmlData, "during the alert");
     EXPECT_NE(printed().find("modal (alert"), std::string::npos);
+}
+
+TEST_F(ScriptRunnerTest, AnswersSetWhatTheStandInsReplyFromTheLineOrAFile) {
+    std::ofstream(h.path("profile.xml")) << "<profileData>\n  <Name>Ada</Name>\n</profileData>\n";
+    runner.setBaseFolder(h.tempDir());
+    const std::string send = "Send " + echomodule::sendSpec("Applet", "K3Container_BL", "GetUserProfileXml");
+    std::istringstream script("@answer K3Container_BL isSelfUpdateAvailable  true now \n"
+                              "@answer Core IsOnline \"\"\n"
+                              "@answer-file K3Container_BL GetUserProfileXml profile.xml\n"
+                              "@answer PanelApplet_UI Hello hi\n" +
+                              send + "\n");
+    ASSERT_TRUE(runner.run(script, false, false)) << printed();
+    auto ask = [&](const std::string& type, const std::string& id, const std::string& name) {
+        return h.send("Send", echomodule::sendSpec(type, id, name));
+    };
+    EXPECT_EQ(ask("Applet", "K3Container_BL", "isSelfUpdateAvailable"), "sent:true now");
+    EXPECT_EQ(ask("Core", "", "IsOnline"), "sent:");
+    EXPECT_EQ(ask("Applet", "K3Container_BL", "GetUserProfileXml"), "sent:<profileData>\n  <Name>Ada</Name>\n</profileData>\n");
+    // An applet nobody set up answers once a script names it.
+    EXPECT_EQ(ask("Applet", "PanelApplet_UI", "Hello"), "sent:hi");
+}
+
+TEST_F(ScriptRunnerTest, ExpectationsHoldOrFailWithOneLineNamingTheScriptLine) {
+    struct Case {
+        std::string script;
+        bool holds;
+        std::string printed;  // the one line a failure prints
+    };
+    std::ofstream(h.path("layout.xml")) << "<a>\n  1</a>\n";
+    const std::string queued = "Send " + echomodule::sendSpec("Applet", "K3Container_UINative", "Echo", "later", true);
+    const Case cases[] = {
+        // Compared as the trace shows it: on one line, blanks at the ends ignored.
+        {"@answer-file Core Layout layout.xml\nSend " + echomodule::sendSpec("Core", "", "Layout") +
+             "\n@expect-reply sent:<a> 1</a>\n",
+         true, ""},
+        {"Send " + echomodule::sendSpec("Applet", "NoSuchApplet", "X") + "\n@expect-reply sent:(null)\n", true, ""},
+        {queued + "\n@expect Echo\n", true, ""},
+        {"Echo x\n@expect-reply y\n", false, "expectation failed: line 2: @expect-reply y: the reply to \"Echo\" is x\n"},
+        {"Echo x\n\n# the queued echo came before the last message line\n" + queued + "\nEcho y\n@expect Send\n", false,
+         "expectation failed: line 6: @expect Send: no record \"Send\" since \"Echo\" (waited 3 s)\n"},
+        {"@expect-reply x\n", false, "expectation failed: line 1: @expect-reply x: no message was delivered yet\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::FILE* caseOut = std::tmpfile();
+        k3host::ScriptRunner caseRunner(h.host(), caseOut);
+        caseRunner.setBaseFolder(h.tempDir());
+        std::istringstream script(c.script + "Echo after\n");
+        EXPECT_EQ(caseRunner.run(script, false, false), c.holds);
+        EXPECT_EQ(caseRunner.failed(), !c.holds);
+        std::rewind(caseOut);
+        std::string text;
+        char buf[512];
+        while (std::fgets(buf, sizeof(buf), caseOut)) text += buf;
+        std::fclose(caseOut);
+        EXPECT_EQ(text, c.printed);
+        // A failed expectation ends the run: the line after it is not delivered.
+        const auto trace = h.host().trace();
+        EXPECT_EQ(!trace.empty() && trace.back().message.xmlData == "after", c.holds);
+        h.host().clearTrace();
+    }
 }

@@ -200,3 +200,30 @@ TEST(WebUIStandIn, CreatedViewsAnswerGuidsAndTheirPageReportsItselfWhenAsked) {
     // The plain web UI applet answers creations too.
     EXPECT_EQ(ask(h.host(), "Applet", "K3Container_UI", "CreateView", "<xmldata/>").size(), 36u);
 }
+
+TEST(WebUIStandIn, TheMainViewItCreatesIsShownAndSizedThroughTheViewFramework) {
+    k3test::HostHarness h(echoHost());
+    const std::string main = ask(h.host(), "Applet", "K3Container_UICore", "CreateView",
+                                 "<xmldata><parentViewPtr>0x40</parentViewPtr><hostHTMLPath>/ui/index.html</hostHTMLPath>"
+                                 "</xmldata>");
+    auto known = h.host().htmlViews().view(main);
+    ASSERT_TRUE(known.has_value());
+    EXPECT_EQ(known->parentPtr, "0x40");
+    EXPECT_EQ(known->hostHTMLPath, "/ui/index.html");
+
+    // The operations the module sends at start-up, to the main view and to the
+    // sign-in view that does not exist yet (an empty GUID).
+    struct Case {
+        std::string name, xml, reply;
+    };
+    const Case cases[] = {
+        {"ResizeView", "<xmldata><guid>" + main + "</guid></xmldata>", "Success"},
+        {"ShowView", "<xmldata><guid>" + main + "</guid><data><isvisible>1</isvisible></data></xmldata>", "Success"},
+        {"ResizeView", "<xmldata><guid/><data><height>53</height><topY>0</topY></data></xmldata>", ""},
+        {"ShowView", "<xmldata><guid/><isvisible>0</isvisible></xmldata>", ""},
+        {"ShowView", "<xmldata><guid>nobody-made-this</guid><isvisible>0</isvisible></xmldata>", "Failure"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pyx(h.host(), c.name, c.xml), c.reply) << c.name << " " << c.xml;
+    EXPECT_TRUE(h.host().htmlViews().view(main)->visible);
+    EXPECT_EQ(h.host().htmlViews().views().size(), 1u);  // the empty GUID made no view
+}

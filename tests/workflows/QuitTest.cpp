@@ -99,11 +99,12 @@ TEST_F(QuitTest, AFirstQuitAsksAndTheConfirmedQuitTearsDownInOrder) {
     EXPECT_EQ(down[0].xmlData, "<undefined/>");
     EXPECT_EQ(received("tsrc.core.AppletUnRegistration"), 1u);
 
-    // The quit is under way: a further request changes nothing.
-    const size_t after = traceSize();
+    // The quit is under way: a further request changes nothing. The request is
+    // trace entry `quit` (kept as its delivery begins); what it caused follows it.
+    const size_t quit = traceSize();
     EXPECT_EQ(h->send("Quit"), "true");
     EXPECT_TRUE(h->logged("Received Quit message when Quit is already in progress - Message dropped "));
-    EXPECT_TRUE(only(timeline(after), kTeardown).empty());
+    EXPECT_TRUE(only(timeline(quit + 1), kTeardown).empty());
 }
 
 TEST_F(QuitTest, TheSameUserIsNotAskedAgainAfterARestart) {
