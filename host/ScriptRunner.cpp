@@ -1,6 +1,5 @@
 #include "host/ScriptRunner.h"
 
-#include "host/SecretMask.h"
 #include "platform/Clock.h"
 
 #if __has_include("platform/ScreenDump.h")
@@ -161,7 +160,8 @@ bool ScriptRunner::runLine(const std::string& raw) {
     const std::string after = space == std::string::npos ? "" : trim(line.substr(space));
     const std::string where = m_lineNumber > 0 ? "line " + std::to_string(m_lineNumber) + ": " : "";
     auto report = [&](const char* kind, const std::string& why) {
-        std::fprintf(m_out, "%s: %s%s: %s\n", kind, where.c_str(), maskSecrets(line).c_str(), why.c_str());
+        const std::string text = std::string(kind) + ": " + where + line + ": " + why;
+        std::fprintf(m_out, "%s\n", TracePrinter::masked(text).c_str());
         std::fflush(m_out);
         m_failed = true;
         return false;
@@ -231,7 +231,7 @@ bool ScriptRunner::runLine(const std::string& raw) {
 }
 
 void ScriptRunner::reportFailure(const std::string& why) {
-    std::fprintf(m_out, "error: %s\n", why.c_str());
+    std::fprintf(m_out, "%s\n", TracePrinter::masked("error: " + why).c_str());
     std::fflush(m_out);
     m_failed = true;
 }

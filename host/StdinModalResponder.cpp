@@ -32,7 +32,7 @@ k3platform::ModalResponder::Reply StdinModalResponder::respond(k3platform::Modal
         if (m_echo) std::fprintf(m_out, "(end of input)\n");
         return Reply::Exhausted;
     }
-    if (m_echo) std::fprintf(m_out, "%s\n", line.c_str());
+    if (m_echo) std::fprintf(m_out, "%s\n", TracePrinter::masked(line).c_str());
 
     std::istringstream words(line);
     std::string verb, arg, rest;

@@ -87,9 +87,18 @@ std::string TracePrinter::textLine(const TraceEntry& e, bool withReply) const {
     else if (e.receiver == "none") line += " -> no receiver";
     else if (!withReply) return line;
     else if (m.isAsync) line += " -> taken at once";
-    else if (!m.enableLog) line += " reply: (not logged)";
-    else line += " reply: " + cut(replyText(e.reply), e.reply ? e.reply->size() : 0, shortenLimit());
+    else line += " reply: " + replyShown(e);
     return line;
+}
+
+std::string TracePrinter::replyShown(const TraceEntry& e) const {
+    if (!e.message.enableLog) return "(not logged)";
+    return cut(replyText(e.reply), e.reply ? e.reply->size() : 0, shortenLimit());
+}
+
+std::string TracePrinter::warning(const TraceEntry& e) {
+    if (e.direction != Direction::ToModule || !e.reply || *e.reply != kNotHandled) return "";
+    return "the module does not handle \"" + e.message.message + "\" (" + kNotHandled + ")";
 }
 
 std::string TracePrinter::jsonLine(const TraceEntry& e, uint64_t within) const {
@@ -117,6 +126,7 @@ std::string TracePrinter::jsonLine(const TraceEntry& e, uint64_t within) const {
         // Queued and broadcast records have no reply yet: null, as a missing reply.
         o["reply"] = e.reply ? Json::Value(cut(*e.reply, e.reply->size(), limit)) : Json::Value(Json::nullValue);
     }
+    if (const std::string w = warning(e); !w.empty()) o["warning"] = w;
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
     builder["emitUTF8"] = true;
@@ -133,17 +143,12 @@ void TracePrinter::deliveryEnds(const TraceEntry& entry) {
     if (t_deliveries.empty() || t_deliveries.back() != entry.sequence) return;
     t_deliveries.pop_back();
     if (!m_stream.load()) return;
-    const HostMessage& m = entry.message;
     if (json()) {
         emit(jsonLine(entry, t_deliveries.empty() ? 0 : t_deliveries.back()));
-    } else {
-        const std::string reply = !m.enableLog ? std::string("(not logged)")
-                                               : cut(replyText(entry.reply), entry.reply ? entry.reply->size() : 0,
-                                                     shortenLimit());
-        emit(indent() + "  reply to " + m.message + ": " + reply);
+        return;
     }
-    if (entry.reply && *entry.reply == kNotHandled)
-        emit(indent() + "  warning: the module does not handle \"" + m.message + "\" (" + kNotHandled + ")");
+    emit(indent() + "  reply to " + entry.message.message + ": " + replyShown(entry));
+    if (const std::string w = warning(entry); !w.empty()) emit(indent() + "  warning: " + w);
 }
 
 void TracePrinter::recorded(const TraceEntry& entry) {
@@ -154,16 +159,19 @@ void TracePrinter::recorded(const TraceEntry& entry) {
         emit(indent() + textLine(entry, true));
 }
 
+std::string TracePrinter::masked(const std::string& line) {
+#ifdef K3HOST_HAS_SECRET_MASK
+    return maskSecrets(line);
+#else
+    // The one call site of the host's masking of secrets (host/SecretMask.h), once it exists.
+    return line;
+#endif
+}
+
 void TracePrinter::emit(const std::string& line) {
     FILE* stream = m_stream.load();
     if (!stream || line.empty()) return;
-#ifdef K3HOST_HAS_SECRET_MASK
-    // Every trace line passes here: secrets are masked before anything is printed.
-    const std::string out = maskSecrets(line);
-#else
-    // The one place every trace line passes: the host's masking of secrets applies here.
-    const std::string& out = line;
-#endif
+    const std::string out = masked(line);
     std::lock_guard lock(m_mutex);
     std::fprintf(stream, "%s\n", out.c_str());
     std::fflush(stream);

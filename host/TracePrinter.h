@@ -9,6 +9,8 @@
 // printed once it is complete (an inbound message after its reply), with
 // "within" naming the delivery it happened in.
 // Records sent with logging off show neither payload nor reply, in either format.
+// A message the module does not handle gets a warning (a line of its own, or a
+// "warning" member of its JSON object).
 #pragma once
 
 #include "host/TraceEntry.h"
@@ -49,11 +51,16 @@ public:
     static std::string oneLine(const std::string& text);
     // The text cut after `limit` bytes (never inside a character) with "… (N bytes)".
     static std::string cut(const std::string& text, size_t fullSize, size_t limit);
+    // Every line k3host prints about the traffic passes here (the trace, a
+    // script's error lines): the host's masking of secrets is applied.
+    static std::string masked(const std::string& line);
 
 private:
     bool shown(const TraceEntry& entry) const;
     std::string textLine(const TraceEntry& entry, bool withReply) const;
     std::string jsonLine(const TraceEntry& entry, uint64_t within) const;
+    std::string replyShown(const TraceEntry& entry) const;  // cut, or "(not logged)"
+    static std::string warning(const TraceEntry& entry);    // empty, or why the reply is suspect
     size_t shortenLimit() const;  // npos when full
     bool json() const;
     // Every line of the trace goes out here.

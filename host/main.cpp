@@ -193,11 +193,6 @@ int main(int argc, char** argv) {
 
     k3host::Host host(options);
     host.log().setLevel(level);
-    if (!host.load()) return usageError(host.error());
-    // The page of a created main view loads and reports itself, as the web UI's does.
-    host.webUI().setReportsDocumentReady(true);
-    // A data folder of k3host's own making shows English texts.
-    if (ownData && k3host::installDefaultStringTable(host.localisation().tableFile("en_US"))) host.localisation().reload();
     // The module's folders live in the data folder, never in the machine's own
     // (unless the environment moves them: K3_SYSTEM_ROOT, K3_HOME).
     auto& settings = k3platform::settings();
@@ -206,6 +201,11 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(settings.systemRoot, ec);
     std::filesystem::create_directories(settings.homeFolder, ec);
+    if (!host.load()) return usageError(host.error());
+    // The page of a created main view loads and reports itself, as the web UI's does.
+    host.webUI().setReportsDocumentReady(true);
+    // A data folder of k3host's own making shows English texts.
+    if (ownData && k3host::installDefaultStringTable(host.localisation().tableFile("en_US"))) host.localisation().reload();
 
     if (service != "none") {
         k3host::ServiceBehaviour b = k3host::ServiceBehaviour::Normal;

@@ -137,14 +137,29 @@ TEST_F(TraceTest, HiddenNamesAreLeftOutAndWhatTheyCauseIsNotIndentedUnderThem) {
 }
 
 TEST_F(TraceTest, AMessageTheModuleDoesNotHandlePrintsAWarning) {
+    const std::string warning = "the module does not handle \"NoSuchMessage\" (MethodNotFoundError)";
     print();
     EXPECT_EQ(h.send("NoSuchMessage"), "MethodNotFoundError");
     h.send("Echo", "handled");
     const auto printed = lines();
     ASSERT_EQ(printed.size(), 5u);
     EXPECT_EQ(printed[1], "  reply to NoSuchMessage: MethodNotFoundError");
-    EXPECT_EQ(printed[2], "  warning: the module does not handle \"NoSuchMessage\" (MethodNotFoundError)");
+    EXPECT_EQ(printed[2], "  warning: " + warning);
     EXPECT_EQ(printed[4], "  reply to Echo: handled");
+
+    // In JSON, a member of the record's own object: still one object per record.
+    restart();
+    TraceOptions json;
+    json.format = TraceOptions::Format::Json;
+    print(json);
+    h.send("NoSuchMessage");
+    h.send("Echo", "handled");
+    const auto objects = lines();
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_NE(objects[0].find("\"warning\":\"the module does not handle \\\"NoSuchMessage\\\" (MethodNotFoundError)\""),
+              std::string::npos)
+        << objects[0];
+    EXPECT_EQ(objects[1].find("warning"), std::string::npos);
 }
 
 TEST_F(TraceTest, TheJsonFormatPrintsOneObjectPerRecordOnceItIsComplete) {
