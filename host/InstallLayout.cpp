@@ -4,11 +4,22 @@
 
 namespace fs = std::filesystem;
 
+#ifndef K3_INSTALLED_BUNDLE_FROM_BIN
+#define K3_INSTALLED_BUNDLE_FROM_BIN "../lib/k3containerUI/k3containerUI.bundle"
+#endif
+#ifndef K3_INSTALLED_SERVICES_FROM_BIN
+#define K3_INSTALLED_SERVICES_FROM_BIN "../libexec/k3containerUI"
+#endif
+
 namespace k3host {
 namespace {
 bool sameFolder(const std::string& a, const std::string& b) {
     std::error_code ec;
     return !a.empty() && !b.empty() && fs::equivalent(a, b, ec);
+}
+
+std::string besideExecutable(const char* relative) {
+    return (fs::path(InstallLayout::executableFolder()) / relative).lexically_normal().string();
 }
 } // namespace
 
@@ -26,22 +37,18 @@ bool InstallLayout::runsFromBuildTree() {
 #endif
 }
 
-std::string InstallLayout::libraryFolder(const std::string& executableFolder) {
-    return (fs::path(executableFolder).parent_path() / "lib" / "k3containerUI").string();
-}
-
 std::string InstallLayout::bundleFolder() {
 #ifdef K3_BUNDLE_DIR
     if (runsFromBuildTree()) return K3_BUNDLE_DIR;
 #endif
-    return libraryFolder(executableFolder()) + "/k3containerUI.bundle";
+    return besideExecutable(K3_INSTALLED_BUNDLE_FROM_BIN);
 }
 
 std::string InstallLayout::servicesFolder() {
 #ifdef K3_BINARY_DIR
     if (runsFromBuildTree()) return K3_BINARY_DIR;
 #endif
-    return libraryFolder(executableFolder()) + "/services";
+    return besideExecutable(K3_INSTALLED_SERVICES_FROM_BIN);
 }
 
 } // namespace k3host

@@ -41,7 +41,7 @@ const char* kUsage =
     "\n"
     "options:\n"
     "  --bundle PATH       the module: a library or a bundle folder (default: the bundle\n"
-    "                      installed beside k3host, <prefix>/lib/k3containerUI/k3containerUI.bundle,\n"
+    "                      installed with k3host, <libdir>/k3containerUI/k3containerUI.bundle,\n"
     "                      or the build tree's when k3host runs from there)\n"
     "  --data DIR          the host's data folder: preferences, string tables\n"
     "                      (DIR/Localization/LOCALE.xml), the platform's system root\n"

@@ -272,34 +272,32 @@ TEST(K3hostCommand, AnInstalledHostFindsItsBundleAndServicesBesideItself) {
     k3test::HarnessOptions o;
     o.start = false;
     k3test::HostHarness h(o);
-    // <prefix>/bin/k3host, <prefix>/lib/k3containerUI/{k3containerUI.bundle,services/}
-    const fs::path prefix = h.path("prefix");
-    const fs::path lib = prefix / "lib" / "k3containerUI";
-    fs::create_directories(prefix / "bin");
-    fs::create_directories(lib / "services");
+    // <prefix>/bin/k3host, the bundle and the services where the install rules put them.
+    const fs::path bin = fs::path(h.path("prefix")) / "bin";
+    const fs::path bundle = (bin / K3_INSTALLED_BUNDLE_FROM_BIN).lexically_normal();
+    const fs::path services = (bin / K3_INSTALLED_SERVICES_FROM_BIN).lexically_normal();
+    fs::create_directories(bin);
+    fs::create_directories(bundle.parent_path());
+    fs::create_directories(services);
     // A copy: the program's own file must lie in the prefix, not in the build tree.
-    fs::copy_file(std::string(K3_BINARY_DIR) + "/k3host", prefix / "bin" / "k3host");
-    fs::create_directory_symlink(K3_BUNDLE_DIR, lib / "k3containerUI.bundle");
+    fs::copy_file(std::string(K3_BINARY_DIR) + "/k3host", bin / "k3host");
+    fs::create_directory_symlink(K3_BUNDLE_DIR, bundle);
     for (const char* service : {"Orbel Desktop Service", "OrbelIPCBroker"})
-        fs::create_symlink(std::string(K3_BINARY_DIR) + "/" + service, lib / "services" / service);
+        fs::create_symlink(std::string(K3_BINARY_DIR) + "/" + service, services / service);
     std::ofstream(h.path("script.k3s")) << "@startup\n@wait-service\n";
-    const std::string installed = (prefix / "bin" / "k3host").string();
+    const std::string installed = (bin / "k3host").string();
 
     const K3hostRun run = runK3host({"--script", h.path("script.k3s"), "--level", "warn"}, h.path("out.txt"), installed);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.out.rfind("== k3host: module " + (lib / "k3containerUI.bundle").string() +
-                                "/Contents/MacOS/k3containerUI.so, ",
-                            0),
-              0u)
+    EXPECT_EQ(run.out.rfind("== k3host: module " + bundle.string() + "/Contents/MacOS/k3containerUI.so, ", 0), 0u)
         << run.out;
     EXPECT_EQ(run.err.find("cannot install the service stand-in"), std::string::npos) << run.err;
 
     // Without a bundle beside it, the installed host does not fall back to the build tree's.
-    fs::remove(lib / "k3containerUI.bundle");
+    fs::remove(bundle);
     const K3hostRun missing = runK3host({"--service", "none"}, h.path("out.txt"), installed);
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.err.rfind("k3host: cannot load " + (lib / "k3containerUI.bundle").string(), 0), 0u)
-        << missing.err;
+    EXPECT_EQ(missing.err.rfind("k3host: cannot load " + bundle.string(), 0), 0u) << missing.err;
 }
 
 TEST_F(ScriptRunnerTest, AnInteractiveModalSessionTakesItsAnswerFromTheInput) {
