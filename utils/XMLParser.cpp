@@ -28,10 +28,23 @@ struct XMLParser::NodeList {
 
 namespace {
 
-// No DTD loading, no entity substitution, no network. Names are not interned
-// in a per-document dictionary so that a subtree can outlive the document it
-// was parsed into.
+// No DTD loading and no network. Without XML_PARSE_NOENT the parser keeps
+// entity references as nodes instead of substituting them, but reading a
+// node's text still expands them, on every read: a document with a DOCTYPE
+// (where entities are declared) is therefore refused outright, see
+// parseBytes. Names are not interned in a per-document dictionary so that a
+// subtree can outlive the document it was parsed into.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NODICT;
+
+constexpr const char* kDoctypeError = "document holds a DOCTYPE";
+
+// Called by the parser when it meets a DOCTYPE, before it reads any
+// declaration of it: marks the parse and stops it there.
+void refuseDoctype(void* userData, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto context = static_cast<xmlParserCtxtPtr>(userData);
+    *static_cast<bool*>(context->_private) = true;
+    xmlStopParser(context);
+}
 
 void initLibrary() {
     static std::once_flag once;
@@ -102,9 +115,11 @@ void dropLayoutText(xmlNodePtr parent) {
 }
 
 // The parsed document, or null with a description of the first error. Any
-// error, even one after which the library produced a document, is a failure.
+// error, even one after which the library produced a document, is a failure,
+// and so is a DOCTYPE (doctype then tells it apart).
 xmlDocPtr parseBytes(const char* data, size_t size, const char* encoding, int options,
-                     std::string& error) {
+                     std::string& error, bool& doctype) {
+    doctype = false;
     initLibrary();
     if (size == 0) {
         error = "Document is empty";
@@ -119,14 +134,19 @@ xmlDocPtr parseBytes(const char* data, size_t size, const char* encoding, int op
         error = "out of memory";
         return nullptr;
     }
+    // The parser's own reading finds a DOCTYPE wherever a text scan could be
+    // fooled (comments, CDATA, attribute values, other encodings).
+    context->_private = &doctype;
+    context->sax->internalSubset = &refuseDoctype;
     xmlDocPtr doc = nullptr;
     bool wellFormed = false;
     std::string description;
     {
         ErrorCapture capture;
         doc = xmlCtxtReadMemory(context, data, static_cast<int>(size), nullptr, encoding, options);
-        wellFormed = doc && context->wellFormed && context->nsWellFormed && !capture.failed;
-        description = capture.description;
+        doctype = doctype || (doc && (doc->intSubset || doc->extSubset));
+        wellFormed = doc && !doctype && context->wellFormed && context->nsWellFormed && !capture.failed;
+        description = doctype ? kDoctypeError : capture.description;
     }
     if (description.empty()) {
         xmlErrorPtr last = xmlCtxtGetLastError(context);
@@ -386,11 +406,14 @@ bool XMLParser::initWithXMLString(const std::string& xml) {
     }
     try {
         std::string error;
+        bool doctype = false;
         // The text is UTF-8 whatever its declaration says.
         xmlDocPtr doc = parseBytes(xml.data(), xml.size(), "UTF-8",
-                                   kParseOptions | XML_PARSE_IGNORE_ENC, error);
+                                   kParseOptions | XML_PARSE_IGNORE_ENC, error, doctype);
         if (!doc) {
-            log(kLogDebug, "Error in initWithXMLString, error description - %s", error.c_str());
+            // A DOCTYPE is no accident of a sender: worth a warning.
+            log(doctype ? kLogWarning : kLogDebug, "Error in initWithXMLString, error description - %s",
+                error.c_str());
             return false;
         }
         document = doc;
@@ -430,7 +453,8 @@ bool XMLParser::initWithXMLPath(const std::string& path) {
         return false;
     }
     std::string error;
-    xmlDocPtr doc = parseBytes(bytes.data(), bytes.size(), nullptr, kParseOptions, error);
+    bool doctype = false;
+    xmlDocPtr doc = parseBytes(bytes.data(), bytes.size(), nullptr, kParseOptions, error, doctype);
     if (!doc) {
         log(kLogWarning, "Error in initWithXMLPath %s", path.c_str());
         log(kLogWarning, "Error Description %s", error.c_str());

@@ -394,6 +394,62 @@ TEST_F(XMLParserTest, HostileDocumentsAreInert) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+// Entities declared in a document would expand again on every read of a node's
+// text, so any DOCTYPE is refused as malformed text is, with a warning. A
+// DOCTYPE is found by the parser's own reading, not by a search of the text.
+TEST_F(XMLParserTest, DocumentsWithADoctypeAreRefused) {
+    // One 10 KB entity used 4 000 times: 22 KB of text, hundreds of megabytes once read.
+    std::string amplified = "<!DOCTYPE r [<!ENTITY e \"" + std::string(10 * 1024, 'x') + "\">]><r>";
+    for (int i = 0; i < 4000; ++i) amplified += "&e;";
+    amplified += "</r>";
+    const std::string refused[] = {
+        amplified,
+        "<!DOCTYPE r><r/>",
+        "<!DOCTYPE r SYSTEM \"r.dtd\"><r/>",
+        "<!DOCTYPE r PUBLIC \"-//Orbel//R//EN\" \"r.dtd\"><r/>",
+        "<?xml version=\"1.0\"?>\n<!-- first --><!DOCTYPE r [<!ENTITY a \"b\">]><r>&a;</r>",
+        "\xef\xbb\xbf<!DOCTYPE r [<!ENTITY a \"b\">]><r>&a;</r>",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!DOCTYPE r [<!ENTITY a \"b\">]><r>&a;</r>",
+    };
+    for (const std::string& xml : refused) {
+        g_log.clear();
+        auto start = std::chrono::steady_clock::now();
+        XMLParser parser;
+        EXPECT_FALSE(parser.initWithXMLString(xml)) << xml.substr(0, 80);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_FALSE(parser.isInitialized());
+        EXPECT_EQ(formats(), std::vector<std::string>{"40 Error in initWithXMLString, error description - %s"});
+        EXPECT_EQ(g_log.empty() ? "" : g_log[0].text,
+                  "Error in initWithXMLString, error description - document holds a DOCTYPE");
+        // Refused like malformed text: the parser can still take a good document.
+        EXPECT_TRUE(parser.initWithXMLString("<r>1</r>"));
+    }
+
+    // The same letters where they declare nothing are ordinary content.
+    const char* accepted[][2] = {
+        {"<!-- <!DOCTYPE r [<!ENTITY a \"b\">]> --><r>1</r>", "1"},
+        {"<r><![CDATA[<!DOCTYPE r [<!ENTITY a \"b\">]>]]></r>", "<!DOCTYPE r [<!ENTITY a \"b\">]>"},
+        {"<r a=\"&lt;!DOCTYPE r&gt;\">&lt;!DOCTYPE r&gt;</r>", "<!DOCTYPE r>"},
+        {"<?note <!DOCTYPE r?><r>1</r>", "1"},
+    };
+    for (const auto& [xml, value] : accepted) {
+        XMLParser parser;
+        ASSERT_TRUE(parser.initWithXMLString(xml)) << xml;
+        EXPECT_EQ(text(parser, "/r"), value);
+    }
+
+    // Files the module reads declare no entities either.
+    TempDir dir;
+    auto file = dir.path / "doctype.xml";
+    std::ofstream(file) << "<!DOCTYPE r [<!ENTITY a \"b\">]><r>&a;</r>";
+    g_log.clear();
+    XMLParser fromFile;
+    EXPECT_FALSE(fromFile.initWithXMLPath(file.string()));
+    EXPECT_EQ(formats(), (std::vector<std::string>{"40 Error in initWithXMLPath %s",
+                                                   "40 Error Description %s"}));
+    EXPECT_EQ(g_log.size() > 1 ? g_log[1].text : "", "Error Description document holds a DOCTYPE");
+}
+
 TEST_F(XMLParserTest, BuildingDocuments) {
     XMLParser parser;
     ASSERT_TRUE(parser.initWithXMLString("<command/>"));
