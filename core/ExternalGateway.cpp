@@ -11,6 +11,21 @@
 
 namespace {
 constexpr const char* kCategory = "ExternalGateway";
+
+// The largest payload that is parsed; beyond it the parser's memory and time
+// grow with the text long before a handler could look at it.
+constexpr size_t kMaxPayloadBytes = 16u * 1024 * 1024;
+
+// Whether the payload fits, read no further than one byte past the limit.
+bool payloadFits(const MessageStruct& message) {
+    const size_t length = ::strnlen(message.xmlData, kMaxPayloadBytes + 1);
+    if (length <= kMaxPayloadBytes) {
+        return true;
+    }
+    K3Log(kK3Warning, kCategory, "processMessageFromOutside - %s refused: payload of %zu bytes is over %zu",
+          message.message, std::strlen(message.xmlData), kMaxPayloadBytes);
+    return false;
+}
 } // namespace
 
 bool freeReply(const void* reply) {
@@ -42,7 +57,7 @@ void ExternalGateway::initialize(const std::string& commandLineXml) {
 
 const char* ExternalGateway::processMessageFromOutside(const MessageStruct* message,
                                                        FreeReplyFn* releasePlace) {
-    if (!MessageObject::IsValidMessageStruct(message)) {
+    if (!MessageObject::IsValidMessageStruct(message) || !payloadFits(*message)) {
         if (releasePlace) {
             *releasePlace = nullptr;
         }

@@ -21,7 +21,8 @@ public:
     // keeps its field.
     void initialize(const std::string& commandLineXml);
 
-    // The inbound path: validates, dispatches and answers in a heap block that
+    // The inbound path: validates (a payload over 16 MiB is refused unparsed,
+    // as a broken structure is, "InvalidArguments"), dispatches and answers in a heap block that
     // the host releases with freeReply. With no release place the answer comes
     // from a buffer of the calling thread, valid until its next call.
     const char* processMessageFromOutside(const MessageStruct* message, FreeReplyFn* releasePlace);

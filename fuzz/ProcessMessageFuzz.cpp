@@ -1,5 +1,8 @@
 // Records through the C boundary, in process: a name from the dispatcher's
-// table (or raw bytes as the name), random flags and a random payload. The
+// table (or raw bytes as the name), random flags and a random payload; with
+// both top bits of the flags set, the payload is repeated until it is just
+// over the gateway's 16 MiB limit (seeds stay small, the size check is still
+// reached). The
 // host's side is a callback table that records nothing and answers nothing;
 // the main loop is this thread, served after every record. scripts/fuzz.sh
 // points the platform's folders at a temporary root.
@@ -11,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,6 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t end = payload.find('\0');
         name = payload.substr(0, end);
         payload = end == std::string::npos ? std::string() : payload.substr(end + 1);
+    }
+    if ((data[1] & 0xc0) == 0xc0 && !payload.empty()) {
+        constexpr size_t kOverLimit = 16u * 1024 * 1024 + 1;
+        std::string repeated;
+        repeated.reserve(kOverLimit + payload.size());
+        while (repeated.size() < kOverLimit) repeated += payload;
+        payload = std::move(repeated);
     }
     MessageStruct raw{};
     raw.version = (data[1] & 1) ? 2 : 1;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using k3host::HostMessage;
 
 namespace {
@@ -62,5 +64,36 @@ TEST(BundleBoundary, AnswersThroughProcessMessageAndLogsThroughTheHost) {
 
     h.host().stop();
     EXPECT_EQ(callRaw(h.host(), wire.get(), releaseGiven), "");
+    EXPECT_EQ(h.host().outstandingReplies(), 0);
+}
+
+// A payload over 16 MiB is refused before anything parses it (a few small
+// elements per byte cost the parser tens of bytes each), answered as a broken
+// structure is, with a warning; one of exactly 16 MiB still reaches its handler.
+TEST(BundleBoundary, RefusesPayloadsOverSixteenMebibytesBeforeParsing) {
+    k3test::HostHarness h;
+    ASSERT_TRUE(h.started()) << h.host().error();
+    constexpr size_t kLimit = 16u * 1024 * 1024;
+
+    std::string atLimit(kLimit, ' ');
+    atLimit.replace(0, 4, "<r/>");
+    EXPECT_EQ(h.send("NoSuchMessageName", atLimit), "MethodNotFoundError");
+
+    std::string small;
+    while (small.size() < 20u * 1024 * 1024) small += "<a>1</a>";
+    const std::string payloads[] = {"<AlertData>" + small + "</AlertData>", atLimit + " "};
+    for (const std::string& payload : payloads) {
+        h.host().log().clear();
+        EXPECT_EQ(h.send("ShowAlert", payload), "InvalidArguments");
+        h.pump();
+        EXPECT_TRUE(h.standIn("K3Container_UICore").received("ShowAlert").empty());
+        EXPECT_FALSE(h.logged("Inside: ShowAlert"));
+        int warnings = 0;
+        for (const auto& e : h.host().log().entries())
+            if (e.level == 40 && e.text.find("ShowAlert") != std::string::npos &&
+                e.text.find(std::to_string(payload.size())) != std::string::npos)
+                ++warnings;
+        EXPECT_EQ(warnings, 1);
+    }
     EXPECT_EQ(h.host().outstandingReplies(), 0);
 }
