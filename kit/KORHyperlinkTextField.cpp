@@ -3,6 +3,7 @@
 #include "kit/KORColor.h"
 #include "platform/Workspace.h"
 #include "styles/IStylesManager.h"
+#include "utils/ProcessUtils.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -167,7 +168,8 @@ void KORHyperlinkTextField::mouseDown(const Event& event) {
     for (const auto& record : records) {
         if (!record.range.contains(index)) continue;
         if (record.url != kNone) {
-            if (makesURL(record.url)) Workspace::openURL(record.url);
+            // Through the module's one opener, which refuses what it must not open.
+            if (makesURL(record.url)) BrennUtils::ProcessUtils::OpenURL(record.url, false);
             return;
         }
         std::map<std::string, std::string> eventMap{{"event", "click"}};

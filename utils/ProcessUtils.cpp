@@ -303,9 +303,26 @@ std::string AppendTrackingQuery(const std::string& url) {
     return extended + kTrackingQuery;
 }
 
+namespace {
+bool isOpenableURL(const std::string& url) {
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos) return false;
+    const std::string scheme = url.substr(0, colon);
+    for (const char* known : {"http", "https", "mailto", "file"}) {
+        if (equalsIgnoringAsciiCase(scheme, known)) return true;
+    }
+    return false;
+}
+} // namespace
+
 bool OpenURL(const std::string& url, bool addTrackingQuery) {
     if (url.empty()) return false;
-    k3platform::Workspace::openURL(addTrackingQuery ? AppendTrackingQuery(url) : url);
+    const std::string address = addTrackingQuery ? AppendTrackingQuery(url) : url;
+    if (!isOpenableURL(address)) {
+        brennLog(nullptr, kLogWarning, kComponent, "OpenURL refused the address %s", address.c_str());
+        return false;
+    }
+    k3platform::Workspace::openURL(address);
     return true;
 }
 

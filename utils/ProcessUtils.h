@@ -50,8 +50,11 @@ void KillAllUserProcessInstances(const std::string& name, const std::string& pat
 void QuitAllProcessInstances(const std::string& name, const std::string& pathPrefix, bool anyName,
                              const std::string& userName);
 
-// Opens the URL with the default handler, with the tracking query when asked;
-// false only for an empty URL.
+// Every address the module hands to the URL opener comes through here. It
+// opens the URL with the default handler, with the tracking query when asked;
+// false for an empty URL and, with a warning, for one whose scheme is not one
+// the module opens (http, https, mailto, file, any case), so an address never
+// begins with "-", which the opener would take for an option.
 bool OpenURL(const std::string& url, bool addTrackingQuery);
 // The URL as OpenURL opens it with tracking.
 std::string AppendTrackingQuery(const std::string& url);

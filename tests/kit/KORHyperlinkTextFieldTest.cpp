@@ -101,6 +101,18 @@ TEST_F(HyperlinkTest, AddressLinkIsStyledAtItsFirstOccurrenceAndOpensWhenClicked
     EXPECT_EQ(Workspace::openedURLs().size(), 1u);
 }
 
+// A link's address reaches the opener only with a scheme the module opens:
+// one that begins with "-" would be read as the opener's option.
+TEST_F(HyperlinkTest, AddressLinksTheOpenerMustNotTakeAreNotOpened) {
+    for (const std::string address : {"--help", "-x", "javascript:alert(1)"}) {
+        field->setStringInTempAttributedString("Help");
+        ASSERT_TRUE(field->setContextInTempAttributedStringForString("Help", address, false, std::nullopt, std::nullopt));
+        clickRecord(0);
+    }
+    EXPECT_TRUE(Workspace::openedURLs().empty());
+    EXPECT_TRUE(delegate.events.empty());
+}
+
 TEST_F(HyperlinkTest, MissingTextChangesNothing) {
     field->setStringInTempAttributedString("Contact us");
     const AttributedString before = *field->tempAttributedString();

@@ -5,6 +5,7 @@
 #include "platform/Settings.h"
 #include "platform/Users.h"
 #include "platform/Workspace.h"
+#include "utils/BrennLog.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <mutex>
 
 using namespace BrennUtils::ProcessUtils;
@@ -320,10 +322,10 @@ TEST_F(ProcessUtilsTest, OpenURLAppendsTheTrackingQuery) {
         bool tracking;
         std::string opened;
     } rows[] = {
-        {"page", true, "page?mv=product&mv2=tsrc"},
-        {"page?", true, "page?mv=product&mv2=tsrc"},
-        {"page?a=1", true, "page?a=1&mv=product&mv2=tsrc"},
-        {"page?a=1&", true, "page?a=1&&mv=product&mv2=tsrc"},
+        {"https://h.example/page", true, "https://h.example/page?mv=product&mv2=tsrc"},
+        {"https://h.example/page?", true, "https://h.example/page?mv=product&mv2=tsrc"},
+        {"https://h.example/page?a=1", true, "https://h.example/page?a=1&mv=product&mv2=tsrc"},
+        {"https://h.example/page?a=1&", true, "https://h.example/page?a=1&&mv=product&mv2=tsrc"},
         {"https://help.example/x?a=1", false, "https://help.example/x?a=1"},
     };
     std::vector<std::string> expected;
@@ -333,6 +335,31 @@ TEST_F(ProcessUtilsTest, OpenURLAppendsTheTrackingQuery) {
     }
     EXPECT_FALSE(OpenURL("", true));
     EXPECT_EQ(k3platform::Workspace::openedURLs(), expected);
+}
+
+// The opener takes a leading "-" as an option of its own, and other schemes
+// start whatever handler claims them: only the schemes the module opens pass,
+// whatever their case; everything else is refused with a warning.
+TEST_F(ProcessUtilsTest, OpenURLOpensOnlyTheSchemesTheModuleUses) {
+    BrennUtils::SetLogger(nullptr, &logger);
+    const std::string opened[] = {"http://h.example/a", "HTTPS://h.example/a", "mailto:help@h.example",
+                                  "file:///tmp/error%20page.html"};
+    for (const auto& url : opened) EXPECT_TRUE(OpenURL(url, false)) << url;
+    EXPECT_TRUE(logger.lines.empty());
+
+    const std::string refused[] = {"-x", "--help", "-https://h.example", " https://h.example", "javascript:alert(1)",
+                                   "ftp://h.example/a", "h.example/a", "https//h.example", "://h.example"};
+    for (const auto& url : refused) {
+        logger.lines.clear();
+        EXPECT_FALSE(OpenURL(url, false)) << url;
+        EXPECT_EQ(logger.lines, std::vector<std::string>{"40 ProcessUtils: OpenURL refused the address " + url})
+            << url;
+    }
+    logger.lines.clear();
+    EXPECT_FALSE(OpenURL("--help", true)) << "the tracking query makes no address of it";
+    EXPECT_EQ(logger.lines.size(), 1u);
+    BrennUtils::SetLogger(nullptr, nullptr);
+    EXPECT_EQ(k3platform::Workspace::openedURLs(), std::vector<std::string>(std::begin(opened), std::end(opened)));
 }
 
 TEST_F(ProcessUtilsTest, NamesOfTypeApp) {
