@@ -1,13 +1,11 @@
 #include "platform/Favorites.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "platform/Workspace.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace k3platform {
 
@@ -38,26 +36,9 @@ std::vector<FavoritesList::Item> FavoritesList::snapshot() const {
 }
 
 bool FavoritesList::write(const std::vector<Item>& items) const {
-    // Written whole to a file beside it and moved into place, so a failed write loses nothing.
-    const std::string temporary = m_path + ".tmp." + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        if (!out) return false;
-        for (const Item& item : items) out << item.uri << (item.label.empty() ? "" : " " + item.label) << '\n';
-        out.flush();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, m_path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
+    std::string text;
+    for (const Item& item : items) text += item.uri + (item.label.empty() ? "" : " " + item.label) + '\n';
+    return replaceFileWithContent(m_path, text);
 }
 
 bool FavoritesList::insertLast(const std::string& uri, const std::string& label) {

@@ -1,5 +1,6 @@
 #include "utils/FileOperations.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/DiskImage.h"
 #include "platform/FileFlags.h"
 #include "platform/Settings.h"
@@ -42,15 +43,6 @@ bool somethingAt(const std::string& path) {
 bool nothingAt(const std::string& path) {
     struct stat st{};
     return ::lstat(path.c_str(), &st) != 0;
-}
-
-mode_t processUmask() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("Umask:", 0) == 0) return mode_t(std::strtoul(line.c_str() + 6, nullptr, 8));
-    }
-    return 022;
 }
 
 bool isValidUtf8(const std::string& text) {
@@ -250,21 +242,7 @@ bool DeleteFileAtPath(const std::string& path, bool, void*) {
 }
 
 bool CreateFileWithContentAtPath(const std::string& path, const std::string& content, void*) {
-    if (path.empty()) return false;
-    std::string aside = path + ".XXXXXX";
-    int fd = ::mkstemp(aside.data());
-    if (fd < 0) return false;
-    bool written = ::fchmod(fd, 0666 & ~processUmask()) == 0;
-    for (size_t done = 0; written && done < content.size();) {
-        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) written = false;
-        else done += size_t(n);
-    }
-    if (::close(fd) != 0) written = false;
-    if (written && ::rename(aside.c_str(), path.c_str()) == 0) return true;
-    ::unlink(aside.c_str());
-    return false;
+    return k3platform::replaceFileWithContent(path, content);
 }
 
 bool CopyFileFromSourceToDestination(const std::string& source, const std::string& destination, bool overwrite,
@@ -289,17 +267,18 @@ bool CopyFileFromSourceToDestination(const std::string& source, const std::strin
     }
     std::error_code error;
     if (replaceFile) {
-        std::string aside = destination + ".XXXXXX";
-        int fd = ::mkstemp(aside.data());
-        if (fd >= 0) {
-            ::close(fd);
-            fs::copy_file(source, aside, fs::copy_options::overwrite_existing, error);
-            if (!error && ::rename(aside.c_str(), destination.c_str()) != 0)
-                error = std::error_code(errno, std::generic_category());
-            if (error) ::unlink(aside.c_str());
-        } else {
-            error = std::error_code(errno, std::generic_category());
-        }
+        const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool copied = in >= 0 && k3platform::replaceFile(destination, [in](int out) {
+            char chunk[65536];
+            for (;;) {
+                const ssize_t n = ::read(in, chunk, sizeof chunk);
+                if (n == 0) return true;
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0 || !k3platform::writeAllToFile(out, chunk, size_t(n))) return false;
+            }
+        });
+        if (in >= 0) ::close(in);
+        if (!copied) error = std::make_error_code(std::errc::io_error);
     } else if (!nothingAt(destination)) {
         error = std::make_error_code(std::errc::file_exists);
     } else {

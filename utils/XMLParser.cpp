@@ -1,5 +1,6 @@
 #include "utils/XMLParser.h"
 
+#include "platform/AtomicFile.h"
 #include "utils/BrennLog.h"
 #include "utils/StringUtils.h"
 
@@ -855,28 +856,7 @@ bool XMLParser::writeXMLToFilePathInUTF8(const std::string& path) {
         return false;
     }
     // A complete new file replaces the old one, or nothing changes.
-    std::string temporary = path + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = ::fchmod(fd, 0644) == 0;
-    size_t written = 0;
-    while (ok && written < text.size()) {
-        ssize_t put = ::write(fd, text.data() + written, text.size() - written);
-        if (put > 0) {
-            written += static_cast<size_t>(put);
-        } else if (put < 0 && errno != EINTR) {
-            ok = false;
-        }
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-    }
-    return ok;
+    return k3platform::replaceFileWithContent(path, text);
 }
 
 bool XMLParser::createNodeWithNameAndValue(const std::string& name, const std::string& value,

@@ -17,6 +17,8 @@
 
 using namespace BrennUtils::FileUtils;
 using testsupport::RecordingLogger;
+using testsupport::modeOf;
+using testsupport::readFile;
 using testsupport::TempFolder;
 
 namespace {
@@ -24,17 +26,6 @@ namespace {
 void writeFile(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-mode_t modeOf(const std::string& path) {
-    struct stat st{};
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 07777;
 }
 
 struct FileOperationsTest : ::testing::Test {
