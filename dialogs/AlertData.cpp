@@ -9,6 +9,7 @@ using Scrim = AlertData::ScrimType;
 AlertData::AlertData(const std::string& xml) {
     BrennUtils::XMLParser parser;
     if (!parser.initWithXMLString(xml)) return;
+    readable = RecordXml::hasRoot(parser, "AlertData");
 
     RecordXml::readRoute(parser, client);
 

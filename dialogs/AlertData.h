@@ -42,4 +42,6 @@ public:
     std::string okText;
     std::string cancelText;
     ActionReceiverClientInfo client;
+    // The payload parsed and its root is "AlertData": the record was read from it.
+    bool readable = false;
 };

@@ -8,6 +8,7 @@
 #include "dialogs/AlertWithListData.h"
 #include "dialogs/DialogHandlers.h"
 #include "dialogs/ErrorListDialogManager.h"
+#include "dialogs/RecordXml.h"
 #include "preferences/UserProfileData.h"
 #include "window/UIManager.h"
 
@@ -15,12 +16,20 @@ std::string handleShowAlert(const MessageObject& message) {
     K3Log(kK3Info, "MessageHandler", "Inside: ShowAlert");
     // The record as it writes itself: what it does not read never reaches the web UI.
     const AlertData alert(message.xmlData);
+    if (!alert.readable) {
+        RecordXml::logUnusablePayload("ShowAlert", "AlertData");
+        return "false";
+    }
     UIManager::GetInstance()->sendMessageToUI("ShowAlert", alert.toXmlString(), true);
     return "true";
 }
 
 std::string handleShowContinueOfflineBar(const MessageObject& message) {
     const AlertData alert(message.xmlData);
+    if (!alert.readable) {
+        RecordXml::logUnusablePayload("ShowContinueOfflineBar", "AlertData");
+        return "false";
+    }
     UIManager::GetInstance()->sendMessageToUI("ShowContinueOfflineBar", alert.toXmlString(), true);
     return "true";
 }
@@ -28,6 +37,10 @@ std::string handleShowContinueOfflineBar(const MessageObject& message) {
 std::string handleShowAlertWithList(const MessageObject& message) {
     K3Log(kK3Info, "MessageHandler", "Inside: ShowAlertWithList");
     AlertWithListData alert(message.xmlData);
+    if (!alert.readable) {
+        RecordXml::logUnusablePayload("ShowAlertWithList", "AlertWithList");
+        return "false";
+    }
     if (ErrorListDialogManager* queue = ApplicationContext::GetInstance()->getErrorListDialogManager()) {
         // Only the floating kind stays without a modal session; this call may
         // return only after the alert has been answered.
@@ -44,6 +57,10 @@ std::string handleShowIdxErrorDialog(const MessageObject& message) {
     K3Log(kK3Info, "MessageHandler", "Inside: ShowIdxErrorDialog");
     ApplicationContext* context = ApplicationContext::GetInstance();
     AlertData alert(message.xmlData);
+    if (!alert.readable) {
+        RecordXml::logUnusablePayload("ShowIdxErrorDialog", "AlertData");
+        return "false";
+    }
     const DisplayData& texts = *context->getDisplayData();
     if (alert.context == "IdxErrorVRQInvalid") {
         UserProfileData* profile = context->getUserProfile();

@@ -12,6 +12,7 @@ using TextIcon = AlertWithListData::AlertTextIcon;
 AlertWithListData::AlertWithListData(const std::string& xml) {
     BrennUtils::XMLParser parser;
     if (!parser.initWithXMLString(xml)) return;
+    readable = RecordXml::hasRoot(parser, "AlertWithList");
 
     RecordXml::readRoute(parser, client);
 

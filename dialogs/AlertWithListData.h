@@ -58,4 +58,6 @@ public:
     std::string linkText;          // "XXXX" stands for the localised help-link text
     ActionReceiverClientInfo client;
     std::vector<MessageDetails> messages;
+    // The payload parsed and its root is "AlertWithList": the record was read from it.
+    bool readable = false;
 };

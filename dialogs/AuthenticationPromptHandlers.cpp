@@ -31,15 +31,22 @@ std::string localized(const char* key) {
     return loc ? loc->getLocalizedData(key) : std::string();
 }
 
+// The prompt's answer: its status ("success" or "failed") and what was typed.
+std::string promptResult(const std::string& status, const std::string& user, const std::string& password) {
+    return UIEnvelope::element("data", {{"status", status}, {"username", user}, {"password", password}});
+}
+
 } // namespace
 
 std::string handleShowAuthenticationPrompt(const MessageObject& message) {
     K3Log(kK3Info, "MessageHandler", "Inside: ShowAuthenticationPrompt");
     std::string url;
     BrennUtils::XMLParser parser;
-    if (parser.initWithXMLString(message.xmlData)) {
-        parser.stringValueForXQuery("//message/url", url);
+    if (!parser.initWithXMLString(message.xmlData)) {
+        K3Log(kK3Warning, "MessageHandler", "ShowAuthenticationPrompt ignored: its payload is not well-formed");
+        return promptResult("failed", "", "");
     }
+    parser.stringValueForXQuery("//message/url", url);
     const std::string hostAndPort = PrefsManagerWrapper::getHostNameWithPortFromURL(url);
 
     auto alert = std::make_unique<k3platform::Alert>();
@@ -83,7 +90,7 @@ std::string handleShowAuthenticationPrompt(const MessageObject& message) {
 
     authenticationAlerts.erase(std::remove(authenticationAlerts.begin(), authenticationAlerts.end(), alert.get()),
                                authenticationAlerts.end());
-    return UIEnvelope::element("data", {{"status", status}, {"username", user}, {"password", password}});
+    return promptResult(status, user, password);
 }
 
 std::string handleRemoveAuthenticationPrompt(const MessageObject&) {

@@ -7,6 +7,7 @@
 DockData::DockData(const std::string& xml) {
     BrennUtils::XMLParser parser;
     if (!parser.initWithXMLString(xml)) return;
+    readable = RecordXml::hasRoot(parser, "Dock");
 
     showCount = RecordXml::isTrue(RecordXml::text(parser, "/Dock/showCount"));
     count = StringUtils::NativeStringToInt(RecordXml::text(parser, "/Dock/count"));

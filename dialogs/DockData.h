@@ -16,4 +16,6 @@ public:
 
     bool showCount = true;
     int count = 0;  // the badge label when showCount is set
+    // The payload parsed and its root is "Dock": the record was read from it.
+    bool readable = false;
 };

@@ -6,11 +6,17 @@
 #include "core/MessageObject.h"
 #include "core/NotificationManagerClient.h"
 #include "dialogs/DialogHandlers.h"
+#include "dialogs/RecordXml.h"
 #include "dialogs/TrayNotificationData.h"
 #include "preferences/PreferenceManager.h"
 
 std::string handleShowTrayNotification(const MessageObject& message) {
     K3Log(kK3Info, "MessageHandler", "TrayNotification");
+    TrayNotificationData notification(message.xmlData);
+    if (!notification.readable) {
+        RecordXml::logUnusablePayload("ShowTrayNotification", "TrayNotificationData");
+        return "false";
+    }
     ApplicationContext* context = ApplicationContext::GetInstance();
     // Asked every time: the user may have switched notifications off since.
     std::string allowed;
@@ -19,7 +25,6 @@ std::string handleShowTrayNotification(const MessageObject& message) {
         prefs->m_generalPrefs->getValue("showOSNotifications", "true", allowed, false);
     }
     if (allowed == "true" && context->notificationManagerClient) {
-        TrayNotificationData notification(message.xmlData);
         context->notificationManagerClient->showTrayNotification(notification, true, false);
     }
     return "true";

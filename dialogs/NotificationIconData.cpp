@@ -10,6 +10,7 @@ using IconType = NotificationIconData::NotificationIconType;
 NotificationIconData::NotificationIconData(const std::string& xml) {
     BrennUtils::XMLParser parser;
     if (!parser.initWithXMLString(xml)) return;
+    readable = RecordXml::hasRoot(parser, "NotificationIconData");
 
     iconType = getIconTypeFromString(text(parser, "/NotificationIconData/iconType"));
     showCount = RecordXml::isTrue(text(parser, "/NotificationIconData/showCount"));

@@ -24,4 +24,6 @@ public:
     NotificationIconType iconType = NotificationIconType::Normal;
     bool showCount = false;
     int count = 0;
+    // The payload parsed and its root is "NotificationIconData": the record was read from it.
+    bool readable = false;
 };

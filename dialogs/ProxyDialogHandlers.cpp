@@ -31,11 +31,13 @@ std::string handleProxyDialogSubmitClick(const MessageObject& message) {
     if (!acceptedFrom(message, {senders::kWebUICore, senders::kWebUI})) return "<undefined/>";
     std::string user, password, remember;
     BrennUtils::XMLParser parser;
-    if (parser.initWithXMLString(message.xmlData)) {
-        parser.stringValueForXQuery("(//username)[1]", user);
-        parser.stringValueForXQuery("(//password)[1]", password);
-        parser.stringValueForXQuery("(//remember)[1]", remember);
+    if (!parser.initWithXMLString(message.xmlData)) {
+        K3Log(kK3Warning, "MessageHandler", "ProxyDialogSubmitClick ignored: its payload is not well-formed");
+        return "false";
     }
+    parser.stringValueForXQuery("(//username)[1]", user);
+    parser.stringValueForXQuery("(//password)[1]", password);
+    parser.stringValueForXQuery("(//remember)[1]", remember);
     ContainerBL bl = ApplicationContext::GetInstance()->getContainerBL();
     bl.sendProxyDataToBL(user, password, remember == "true");
     bl.sendProxyScrimHiddenSignalToBL();

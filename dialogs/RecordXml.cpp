@@ -1,6 +1,18 @@
 #include "dialogs/RecordXml.h"
 
+#include "core/Log.h"
+
 namespace RecordXml {
+
+bool hasRoot(BrennUtils::XMLParser& parser, const std::string& rootName) {
+    ODNode root = nullptr;
+    std::string name;
+    return parser.getRootNode(root) && root && parser.getNodeTag(root, name) && name == rootName;
+}
+
+void logUnusablePayload(const char* handler, const char* rootName) {
+    K3Log(kK3Warning, "MessageHandler", "%s ignored: its payload is not a well-formed %s record", handler, rootName);
+}
 
 std::string text(BrennUtils::XMLParser& parser, const std::string& path) {
     std::string out;

@@ -12,6 +12,13 @@
 
 namespace RecordXml {
 
+// Whether the document's root element is named rootName.
+bool hasRoot(BrennUtils::XMLParser& parser, const std::string& rootName);
+
+// The warning of a handler that shows and sends nothing because its payload
+// did not parse or is not the record it reads.
+void logUnusablePayload(const char* handler, const char* rootName);
+
 // Text of the first match of an absolute or descendant path; "" when nothing matches.
 std::string text(BrennUtils::XMLParser& parser, const std::string& path);
 

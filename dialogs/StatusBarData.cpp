@@ -8,6 +8,7 @@ using RecordXml::text;
 StatusBarData::StatusBarData(const std::string& xml) {
     BrennUtils::XMLParser parser;
     if (!parser.initWithXMLString(xml)) return;
+    readable = RecordXml::hasRoot(parser, "StatusBar");
 
     imageType = getImageTypeFromString(text(parser, "/StatusBar/imageType"));
     message = text(parser, "/StatusBar/message");

@@ -31,4 +31,6 @@ public:
     ActionReceiverClientInfo client;
     std::string onActionMessage;  // sent when the action is clicked
     std::string context;          // its payload
+    // The payload parsed and its root is "StatusBar": the record was read from it.
+    bool readable = false;
 };

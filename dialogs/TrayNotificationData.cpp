@@ -21,6 +21,7 @@ bool isTrueAnyCase(std::string value) {
 TrayNotificationData::TrayNotificationData(const std::string& xml) {
     BrennUtils::XMLParser parser;
     if (!parser.initWithXMLString(xml)) return;
+    readable = RecordXml::hasRoot(parser, "TrayNotificationData");
 
     iconType = getIconTypeFromString(text(parser, "/TrayNotificationData/iconType"));
     message = text(parser, "/TrayNotificationData/message");

@@ -29,4 +29,6 @@ public:
     std::string context;
     ActionReceiverClientInfo client;
     bool contextHasLocalizationInfo = false;
+    // The payload parsed and its root is "TrayNotificationData": the record was read from it.
+    bool readable = false;
 };

@@ -6,6 +6,7 @@
 #include "core/MessageObject.h"
 #include "dialogs/DockData.h"
 #include "dialogs/NotificationIconData.h"
+#include "dialogs/RecordXml.h"
 #include "dialogs/StatusBarData.h"
 #include "dialogs/StatusBarManager.h"
 #include "utils/XMLParser.h"
@@ -22,6 +23,10 @@ StatusBarManager* statusBar() { return ApplicationContext::GetInstance()->getSta
 
 std::string handleShowStatusBar(const MessageObject& message) {
     StatusBarData data(message.xmlData);
+    if (!data.readable) {
+        RecordXml::logUnusablePayload("ShowStatusBar", "StatusBar");
+        return "false";
+    }
     if (StatusBarManager* manager = statusBar()) {
         manager->showStatusBar(data);
     }
@@ -44,6 +49,10 @@ std::string handleStatusBarEventHandler(const MessageObject&) {
 
 std::string handleUpdateDock(const MessageObject& message) {
     DockData dock(message.xmlData);
+    if (!dock.readable) {
+        RecordXml::logUnusablePayload("UpdateDock", "Dock");
+        return "false";
+    }
     if (UIContainerMainWindow* window = mainWindow()) {
         window->UpdateDock(dock);
     }
@@ -53,6 +62,10 @@ std::string handleUpdateDock(const MessageObject& message) {
 std::string handleChangeNotificationIcon(const MessageObject& message) {
     K3Log(kK3Info, kCategory, "Inside: ChangeNotificationIcon");
     NotificationIconData icon(message.xmlData);
+    if (!icon.readable) {
+        RecordXml::logUnusablePayload("ChangeNotificationIcon", "NotificationIconData");
+        return "false";
+    }
     if (icon.iconType == NotificationIconData::NotificationIconType::Badge &&
         !ApplicationContext::GetInstance()->homePanelBadgingEnabled.load()) {
         K3Log(kK3Info, kCategory,

@@ -286,8 +286,12 @@ TEST_F(DialogHandlers, TheTrayNotificationFollowsTheUsersChoiceWrittenExactly) {
         EXPECT_TRUE(h.host().trayNotifications().showing().empty());
     }
     preferenceAnswers("true");
-    // Text that does not parse still gives a notification, with the record's defaults.
-    EXPECT_EQ(h.send("ShowTrayNotification", "not xml"), "true");
+    // Text that does not parse gives no notification, whatever the choice; a record does.
+    EXPECT_EQ(h.send("ShowTrayNotification", "not xml"), "false");
+    h.pump();
+    EXPECT_TRUE(h.host().trayNotifications().showing().empty());
+    EXPECT_EQ(h.send("ShowTrayNotification", "<TrayNotificationData><title>t</title></TrayNotificationData>"),
+              "true");
     h.pump();
     EXPECT_EQ(h.host().trayNotifications().showing().size(), 1u);
     auto asked = h.standIn("K3Prefs_CoreExt").received("GetValue");
@@ -387,7 +391,7 @@ TEST_F(DialogHandlers, TheSecondButtonAndAnEmptyOkBothAnswer) {
         script->typeText(1, kPromptPassword);
         script->pressButton(1);
         k3platform::ScopedModalResponder responder(script);
-        EXPECT_EQ(XmlTree::describe(h.send("ShowAuthenticationPrompt", "not xml")),
+        EXPECT_EQ(XmlTree::describe(h.send("ShowAuthenticationPrompt", "<message><url>h.example</url></message>")),
                   "data(status=failed,username=,password=)");
         EXPECT_TRUE(h.logged("Cancel button clicked on Authentication dialog, skipping credentails"));
     }

@@ -400,10 +400,12 @@ TEST_F(HandlerTest, TheStatusBarButtonBeforeAnyShowSendsTheEmptyRouteAndUpdateRe
     h.send("StatusBarEventHandler");
     EXPECT_EQ(h.sent("ResumeSync").size(), 1u);
     EXPECT_TRUE(h.sent("PauseSync").empty());
-    // An unparsable show clears the route and asks for an empty bar.
-    h.send("ShowStatusBar", "<StatusBar>");
-    EXPECT_EQ(manager->onActionMessage, "");
-    EXPECT_EQ(manager->targetID, "");
+    // An unparsable show asks for no bar and keeps the route.
+    h.host().clearTrace();
+    EXPECT_EQ(h.send("ShowStatusBar", "<StatusBar>"), "false");
+    EXPECT_TRUE(h.sent("StatusBar").empty());
+    EXPECT_EQ(manager->onActionMessage, "ResumeSync");
+    EXPECT_EQ(manager->targetID, "PanelB_BL");
 }
 
 } // namespace
