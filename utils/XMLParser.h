@@ -31,6 +31,8 @@ public:
     bool isInitialized() const;
     bool isInvalidAccess();
 
+    // Both refuse, like text that is not well-formed, a document that holds a
+    // DOCTYPE: the entities it could declare would expand on every read.
     bool initWithXMLString(const std::string& xml);
     bool initWithXMLPath(const std::string& path);
 
