@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/MessageHandler.h"
 #include "core/MessageObject.h"
+#include "utils/LogText.h"
 #include "utils/XMLParser.h"
 
 #include <cstdlib>
@@ -23,7 +24,7 @@ bool payloadFits(const MessageStruct& message) {
         return true;
     }
     K3Log(kK3Warning, kCategory, "processMessageFromOutside - %s refused: payload of %zu bytes is over %zu",
-          message.message, std::strlen(message.xmlData), kMaxPayloadBytes);
+          logSafe(message.message), std::strlen(message.xmlData), kMaxPayloadBytes);
     return false;
 }
 } // namespace

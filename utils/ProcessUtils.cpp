@@ -8,6 +8,7 @@
 #include "platform/Workspace.h"
 #include "utils/BrennLog.h"
 #include "utils/FileUtils.h"
+#include "utils/LogText.h"
 #include "utils/StringUtils.h"
 
 #include <signal.h>
@@ -319,7 +320,7 @@ bool OpenURL(const std::string& url, bool addTrackingQuery) {
     if (url.empty()) return false;
     const std::string address = addTrackingQuery ? AppendTrackingQuery(url) : url;
     if (!isOpenableURL(address)) {
-        brennLog(nullptr, kLogWarning, kComponent, "OpenURL refused the address %s", address.c_str());
+        brennLog(nullptr, kLogWarning, kComponent, "OpenURL refused the address %s", logSafe(address).c_str());
         return false;
     }
     k3platform::Workspace::openURL(address);

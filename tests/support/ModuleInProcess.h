@@ -22,13 +22,14 @@ inline HarnessOptions quietHost() {
     return o;
 }
 
-// A message from the business-logic applet, delivered through processMessage
-// to the module code of this binary; the reply, or "(null)" for none.
-inline std::string deliverInProcess(const std::string& name, const std::string& xmlData = "") {
+// A message from the business-logic applet (unless said), delivered through
+// processMessage to the module code of this binary; the reply, or "(null)" for none.
+inline std::string deliverInProcess(const std::string& name, const std::string& xmlData = "",
+                                    const std::string& sourceID = "K3Container_BL") {
     k3host::HostMessage record;
     record.targetID = "K3Container_UINative";
     record.targetVersion = "1.0";
-    record.sourceID = "K3Container_BL";
+    record.sourceID = sourceID;
     record.sourceVersion = "1.0";
     record.message = name;
     record.xmlData = xmlData;

@@ -356,6 +356,9 @@ TEST_F(ProcessUtilsTest, OpenURLOpensOnlyTheSchemesTheModuleUses) {
             << url;
     }
     logger.lines.clear();
+    EXPECT_FALSE(OpenURL("-x\nERROR forged", false));
+    EXPECT_EQ(logger.lines, std::vector<std::string>{"40 ProcessUtils: OpenURL refused the address -x\\nERROR forged"});
+    logger.lines.clear();
     EXPECT_FALSE(OpenURL("--help", true)) << "the tracking query makes no address of it";
     EXPECT_EQ(logger.lines.size(), 1u);
     BrennUtils::SetLogger(nullptr, nullptr);

@@ -21,6 +21,7 @@ struct Row {
     // A well-formed payload with another root; none for handlers whose payload names no root.
     std::optional<std::string> otherRecord;
     std::string failure;  // an XML reply as XmlTree describes it
+    std::string sender = "K3Container_BL";
 };
 
 } // namespace
@@ -40,7 +41,7 @@ TEST_F(UnusablePayloadTest, NothingIsShownOrSentForAPayloadTheHandlerCannotUse) 
          "false"},
         {"ChangeNotificationIcon", "<Dock><iconType>sync</iconType><showCount>true</showCount><count>7</count></Dock>",
          "false"},
-        {"ProxyDialogSubmitClick", std::nullopt, "false"},
+        {"ProxyDialogSubmitClick", std::nullopt, "false", "K3Container_UICore"},
         {"ShowAuthenticationPrompt", std::nullopt, "data(status=failed,username=,password=)"},
     };
     pump();
@@ -54,7 +55,7 @@ TEST_F(UnusablePayloadTest, NothingIsShownOrSentForAPayloadTheHandlerCannotUse) 
             h->host().clearTrace();
             h->host().log().clear();
             const uint64_t sessions = k3platform::ModalSessions::sessionsStarted();
-            const std::string reply = deliverInProcess(row.name, payload);
+            const std::string reply = deliverInProcess(row.name, payload, row.sender);
             EXPECT_EQ(reply.rfind('<', 0) == 0 ? XmlTree::describe(reply) : reply, row.failure);
             pump();
             EXPECT_TRUE(h->sent().empty()) << h->sent().front().message;
