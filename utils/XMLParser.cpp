@@ -3,7 +3,9 @@
 #include "platform/AtomicFile.h"
 #include "utils/BrennLog.h"
 #include "utils/StringUtils.h"
+#include "utils/XMLThreadCache.h"
 
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -130,7 +132,17 @@ xmlDocPtr parseBytes(const char* data, size_t size, const char* encoding, int op
         error = "Document is too large";
         return nullptr;
     }
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    // Naming UTF-8 sends every byte through the library's converter. Where the
+    // first bytes show no other encoding, the library reads UTF-8 as it is.
+    if (encoding && std::strcmp(encoding, "UTF-8") == 0) {
+        xmlCharEncoding detected =
+            xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(data),
+                                  static_cast<int>(size < 4 ? size : 4));
+        if (detected == XML_CHAR_ENCODING_NONE || detected == XML_CHAR_ENCODING_UTF8) {
+            encoding = nullptr;
+        }
+    }
+    xmlParserCtxtPtr context = xmlcache::takeParserContext(options);
     if (!context) {
         error = "out of memory";
         return nullptr;
@@ -153,7 +165,7 @@ xmlDocPtr parseBytes(const char* data, size_t size, const char* encoding, int op
         xmlErrorPtr last = xmlCtxtGetLastError(context);
         description = last && last->message ? trimmed(last->message) : "not well-formed";
     }
-    xmlFreeParserCtxt(context);
+    xmlcache::giveBackParserContext(context, options, wellFormed);
     if (!wellFormed) {
         if (doc) {
             xmlFreeDoc(doc);
@@ -327,6 +339,7 @@ XMLParser::XMLParser(void* loggerObject) : logger(static_cast<IUtilsLogger*>(log
 
 XMLParser::~XMLParser() {
     lists.clear();
+    xmlcache::giveBackContext(static_cast<xmlXPathContextPtr>(xpathContext));
     if (scratch) {
         xmlFreeDoc(static_cast<xmlDocPtr>(scratch));
     }
@@ -470,7 +483,10 @@ XMLParser::NodeList* XMLParser::evaluate(const std::string& query, std::string* 
     NodeList* result = list.get();
     lists.push_back(std::move(list));
 
-    xmlXPathContextPtr context = xmlXPathNewContext(static_cast<xmlDocPtr>(document));
+    if (!xpathContext) {
+        xpathContext = xmlcache::takeContext(static_cast<xmlDocPtr>(document));
+    }
+    auto* context = static_cast<xmlXPathContextPtr>(xpathContext);
     if (!context) {
         *error = "out of memory";
         return nullptr;
@@ -480,7 +496,7 @@ XMLParser::NodeList* XMLParser::evaluate(const std::string& query, std::string* 
     bool failed = false;
     {
         ErrorCapture capture;
-        value = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(query.c_str()), context);
+        value = xmlcache::evaluate(query, context);
         failed = capture.failed || !value;
         description = capture.description;
     }
@@ -495,7 +511,6 @@ XMLParser::NodeList* XMLParser::evaluate(const std::string& query, std::string* 
         }
         *error = description;
         xmlXPathFreeObject(value);
-        xmlXPathFreeContext(context);
         return nullptr;
     }
     if (value->nodesetval) {
@@ -508,7 +523,6 @@ XMLParser::NodeList* XMLParser::evaluate(const std::string& query, std::string* 
         }
     }
     xmlXPathFreeObject(value);
-    xmlXPathFreeContext(context);
     return result;
 }
 

@@ -85,6 +85,9 @@ private:
     void* scratchDocument();
 
     IUtilsLogger* logger = nullptr;
+    // The XPath context of the document, taken on the first query and handed
+    // back when the parser goes; it never outlives the document it points at.
+    void* xpathContext = nullptr;
     // Owned objects: result lists and a scratch document whose holder element
     // keeps created and removed nodes alive until destruction.
     std::vector<std::unique_ptr<NodeList>> lists;
