@@ -9,7 +9,7 @@ const char* orEmpty(const char* text) { return text ? text : ""; }
 const char* boolText(bool value) { return value ? "true" : "false"; }
 } // namespace
 
-MessageObject::MessageObject() : messageStruct(std::make_unique<MessageStruct>()) {}
+MessageObject::MessageObject() = default;
 
 MessageObject::MessageObject(const std::string& commandXml) : MessageObject() {
     if (commandXml.empty()) {
@@ -42,8 +42,7 @@ MessageObject::MessageObject(const std::string& commandXml) : MessageObject() {
     mainThread = flag == "true";
 }
 
-MessageObject::MessageObject(const MessageObject& other)
-    : messageStruct(std::make_unique<MessageStruct>()) {
+MessageObject::MessageObject(const MessageObject& other) {
     copyFields(other);
 }
 
@@ -60,8 +59,7 @@ MessageObject::MessageObject(const MessageStruct& received)
       isAsync(received.isAsync != 0),
       enableLog(received.enableLog != 0),
       mainThread(received.mainThread != 0),
-      isMsgExternal(received.isMsgExternal != 0),
-      messageStruct(std::make_unique<MessageStruct>()) {
+      isMsgExternal(received.isMsgExternal != 0) {
     if (received.version >= 2) {
         requestID = orEmpty(received.requestID);
     }
@@ -94,7 +92,7 @@ void MessageObject::copyFields(const MessageObject& other) {
 }
 
 MessageStruct* MessageObject::convertToMessageStruct() const {
-    MessageStruct& out = *messageStruct;
+    MessageStruct& out = messageStruct;
     out.version = 2;
     out.targetType = targetType.c_str();
     out.targetID = targetID.c_str();

@@ -43,5 +43,6 @@ public:
 private:
     void copyFields(const MessageObject& other);
 
-    std::unique_ptr<MessageStruct> messageStruct;
+    // Held in place: a record is made for every message received.
+    mutable MessageStruct messageStruct{};
 };
