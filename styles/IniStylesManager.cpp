@@ -5,15 +5,21 @@
 
 namespace {
 
-const char* const kBlanks = " \t\r\n";
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool startsWith(const std::string& text, const char* prefix) {
-    return text.rfind(prefix, 0) == 0;
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
 }
 
 // What the C library's atoi reads, written back as decimal text.
-std::string normalisedNumber(const std::string& value) {
-    return StringUtils::IntToNativeString(StringUtils::NativeStringToInt(value));
+std::string normalisedNumber(std::string_view value) {
+    return StringUtils::IntToNativeString(StringUtils::NativeStringToInt(std::string(value)));
 }
 
 } // namespace
@@ -25,8 +31,10 @@ bool IniStylesManager::loadStylesFromStream(std::stringstream& stream) {
 }
 
 bool IniStylesManager::loadStylesFromText(const std::string& text) {
-    std::stringstream stream(text);
-    return loadStylesFromStream(stream);
+    // Empty text is no sheet, as an empty stream is.
+    if (text.empty()) return false;
+    processText(text);
+    return true;
 }
 
 bool IniStylesManager::loadStylesFile(const std::string& path) {
@@ -48,73 +56,94 @@ bool IniStylesManager::loadStylesFile(const std::string& path) {
 
 bool IniStylesManager::processStream(FileStreamReader& reader) {
     if (!reader.checkIfValid()) return false;
-
-    std::string current;       // header text of the current section, brackets included
-    bool sectionMissing = false;
-    int includeCount = 0;      // runs on across re-opened sections
+    LoadState state;
     std::string line;
-    while (reader.ReadLine(line)) {
-        line = StringUtils::Trim(line, kBlanks);
-        if (line.empty() || line[0] == ';') continue;
-        bool removal = line[0] == '!';
-        if (removal) line.erase(0, 1);
-
-        if (!line.empty() && line[0] == '[') {
-            current = line;
-            auto section = m_sections.find(current);
-            if (section == m_sections.end()) {
-                sectionMissing = true;
-                includeCount = 0;
-            } else {
-                if (removal) m_sections.erase(section);
-                sectionMissing = false;
-            }
-            continue;
-        }
-
-        size_t equals = line.find('=');
-        if (equals == std::string::npos || equals == 0) continue;
-        std::string key = StringUtils::Trim(line.substr(0, equals), kBlanks);
-        std::string value = StringUtils::Trim(line.substr(equals + 1), kBlanks);
-
-        if (startsWith(key, "FontHeight") || startsWith(key, "FontWidth")) {
-            value = normalisedNumber(value);
-        } else if (key == "FontFace" && !m_customFontFace.empty()) {
-            value = m_customFontFace;
-        }
-
-        if (key == "$Include") {
-            if (removal) {
-                auto section = m_sections.find(current);
-                if (section == m_sections.end()) continue;
-                auto& entries = section->second;
-                for (auto entry = entries.begin(); entry != entries.end();) {
-                    if (startsWith(entry->first, "$Include") && entry->second == value) {
-                        entry = entries.erase(entry);
-                    } else {
-                        ++entry;
-                    }
-                }
-                continue;
-            }
-            key += std::to_string(includeCount++);
-        }
-
-        if (sectionMissing && !removal) {
-            m_sections[current].emplace(key, value);
-            sectionMissing = false;
-            continue;
-        }
-        auto section = m_sections.find(current);
-        if (section == m_sections.end()) continue;
-        auto& entries = section->second;
-        if (removal) {
-            entries.erase(key);
-            entries.emplace("!" + key, "");
-        } else {
-            entries[key] = value;
-        }
-    }
+    while (reader.ReadLine(line)) processLine(line, state);
     resolveDependencies();
     return true;
+}
+
+void IniStylesManager::processText(std::string_view text) {
+    LoadState state;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        processLine(text.substr(at, end - at), state);
+        at = end + 1;
+    }
+    resolveDependencies();
+}
+
+void IniStylesManager::processLine(std::string_view line, LoadState& state) {
+    line = trimmed(line);
+    if (line.empty() || line[0] == ';') return;
+    bool removal = line[0] == '!';
+    if (removal) line.remove_prefix(1);
+
+    if (!line.empty() && line[0] == '[') {
+        state.current.assign(line);
+        auto section = m_sections.find(state.current);
+        state.entries = nullptr;
+        if (section == m_sections.end()) {
+            state.sectionMissing = true;
+            state.includeCount = 0;
+        } else {
+            if (removal) {
+                m_sections.erase(section);
+            } else {
+                state.entries = &section->second;
+            }
+            state.sectionMissing = false;
+        }
+        return;
+    }
+
+    size_t equals = line.find('=');
+    if (equals == std::string_view::npos || equals == 0) return;
+    std::string_view keyText = trimmed(line.substr(0, equals));
+    std::string_view valueText = trimmed(line.substr(equals + 1));
+
+    std::string replaced;  // the value when it is not the text as written
+    bool isReplaced = false;
+    if (startsWith(keyText, "FontHeight") || startsWith(keyText, "FontWidth")) {
+        replaced = normalisedNumber(valueText);
+        isReplaced = true;
+    } else if (keyText == "FontFace" && !m_customFontFace.empty()) {
+        replaced = m_customFontFace;
+        isReplaced = true;
+    }
+    std::string_view value = isReplaced ? std::string_view(replaced) : valueText;
+
+    std::string key(keyText);
+    if (key == "$Include") {
+        if (removal) {
+            if (!state.entries) return;
+            auto& entries = *state.entries;
+            for (auto entry = entries.begin(); entry != entries.end();) {
+                if (startsWith(entry->first, "$Include") && entry->second == value) {
+                    entry = entries.erase(entry);
+                } else {
+                    ++entry;
+                }
+            }
+            return;
+        }
+        key += std::to_string(state.includeCount++);
+    }
+
+    if (state.sectionMissing && !removal) {
+        state.entries = &m_sections[state.current];
+        state.entries->emplace(std::move(key), value);
+        state.sectionMissing = false;
+        return;
+    }
+    if (!state.entries) return;
+    auto& entries = *state.entries;
+    if (removal) {
+        entries.erase(key);
+        entries.emplace("!" + key, "");
+    } else {
+        entries[std::move(key)].assign(value);
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 
 class IniStylesManager : public StylesManagerBase {
 public:
@@ -17,4 +18,16 @@ public:
     bool loadStylesFromText(const std::string& text);
 
     bool processStream(FileStreamReader& reader);
+
+private:
+    // Where a load stands between lines.
+    struct LoadState {
+        std::string current;  // header text of the current section, brackets included
+        KeyValueMap<std::string, std::string>* entries = nullptr;  // the current section, when present
+        bool sectionMissing = false;
+        int includeCount = 0;  // runs on across re-opened sections
+    };
+    void processLine(std::string_view line, LoadState& state);
+    // One pass over the text, lines and fields taken as views into it.
+    void processText(std::string_view text);
 };

@@ -4,6 +4,8 @@
 #include "utils/StringUtils.h"
 #include "utils/XMLParser.h"
 
+#include <algorithm>
+#include <string_view>
 #include <set>
 #include <vector>
 
@@ -85,56 +87,40 @@ bool StylesManagerBase::setStyleCustomizationXMLPath(const std::string& path,
     return true;
 }
 
-std::string StylesManagerBase::getReferenceTarget(const std::string& section,
-                                                  const std::string& value, bool acceptMarked) {
-    if (value.empty()) return "";
-    std::string rest;
-    if (value[0] == '$') {
-        rest = value.substr(1);
-    } else if (acceptMarked && value.compare(0, 2, "+$") == 0) {
-        rest = value.substr(2);
-    } else {
-        return "";
-    }
-    if (rest.empty()) return "";
-    std::vector<std::string> pieces;
-    StringUtils::SplitStrings(pieces, rest, ".");
-    if (pieces.size() == 1 || pieces[0].empty() || pieces[0][0] != '[') {
-        pieces[0] = section + "." + pieces[0];
-    }
-    return StringUtils::CombineStrings(pieces, ".");
+namespace {
+
+// The text after the reference mark ("$", or "+$" when marked ones count);
+// empty when value is no reference.
+std::string_view referenceText(const std::string& value, bool acceptMarked) {
+    std::string_view text = value;
+    if (text.size() > 1 && text[0] == '$') return text.substr(1);
+    if (acceptMarked && text.size() > 2 && text[0] == '+' && text[1] == '$') return text.substr(2);
+    return {};
 }
 
-bool StylesManagerBase::splitReference(const std::string& reference, Location& out) {
-    std::string text = reference;
-    if (!text.empty() && text[0] == '+') text.erase(0, 1);
-    if (!text.empty() && text[0] == '$') text.erase(0, 1);
-    size_t dot = text.find('.');
-    if (dot == std::string::npos) return false;
-    out.section = text.substr(0, dot);
-    out.key = text.substr(dot + 1);
+} // namespace
+
+bool StylesManagerBase::getReferenceTarget(const std::string& section, const std::string& value,
+                                           bool acceptMarked, std::string& out) {
+    std::string_view rest = referenceText(value, acceptMarked);
+    if (rest.empty()) return false;
+    // "[Section].key" names its section; anything else is a key of this one.
+    if (rest[0] == '[' && rest.find('.') != std::string_view::npos) {
+        out.assign(rest);
+    } else {
+        out.assign(section).append(1, '.').append(rest);
+    }
     return true;
 }
 
-bool StylesManagerBase::findNextReferenceEntry(Location& cursor) const {
-    // Entries before the cursor were found plain before, and resolution only
-    // writes plain values or marks, so the search resumes where it stopped.
-    for (auto section = m_sections.lower_bound(cursor.section); section != m_sections.end();
-         ++section) {
-        const auto& entries = section->second;
-        auto entry = section->first == cursor.section ? entries.lower_bound(cursor.key)
-                                                      : entries.begin();
-        for (; entry != entries.end(); ++entry) {
-            const std::string& value = entry->second;
-            if (!value.empty() && value[0] == '$' &&
-                !getReferenceTarget(section->first, value, false).empty()) {
-                cursor.section = section->first;
-                cursor.key = entry->first;
-                return true;
-            }
-        }
-    }
-    return false;
+bool StylesManagerBase::splitReference(std::string_view text, Location& out) {
+    if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+    if (!text.empty() && text[0] == '$') text.remove_prefix(1);
+    size_t dot = text.find('.');
+    if (dot == std::string_view::npos) return false;
+    out.section.assign(text.substr(0, dot));
+    out.key.assign(text.substr(dot + 1));
+    return true;
 }
 
 std::string* StylesManagerBase::entryAt(const Location& location) {
@@ -144,39 +130,41 @@ std::string* StylesManagerBase::entryAt(const Location& location) {
     return entry == section->second.end() ? nullptr : &entry->second;
 }
 
-void StylesManagerBase::resolveChainFrom(const Location& start) {
-    std::set<std::pair<std::string, std::string>> visited;
-    std::vector<std::string*> chain;
+void StylesManagerBase::resolveChainFrom(const Location& start, ResolveScratch& scratch) {
+    // Chains are short: the entries met so far, found by address.
+    std::vector<std::string*>& chain = scratch.chain;
+    chain.clear();
     Location at = start;
     for (;;) {
-        if (!visited.emplace(at.section, at.key).second) return;  // a cycle
         std::string* value = entryAt(at);
         if (!value) return;  // a missing section or key
-        std::string target = getReferenceTarget(at.section, *value, true);
-        if (target.empty()) {
-            std::string plain = *value;
-            for (std::string* link : chain) *link = plain;
+        if (std::find(chain.begin(), chain.end(), value) != chain.end()) return;  // a cycle
+        if (!getReferenceTarget(at.section, *value, true, scratch.target)) {
+            for (std::string* link : chain) *link = *value;
             return;
         }
         if ((*value)[0] != '+') value->insert(0, "+");
         chain.push_back(value);
-        if (!splitReference(target, at)) return;
+        if (!splitReference(scratch.target, at)) return;
     }
 }
 
 void StylesManagerBase::resolveDependencies() {
-    Location cursor;
-    while (findNextReferenceEntry(cursor)) {
-        std::string* start = entryAt(cursor);
-        start->insert(0, "+");
-        resolveChainFrom(cursor);
+    ResolveScratch scratch;
+    // Resolution writes only plain values and marks and adds or removes no
+    // entry, so one pass in sheet order meets every reference still unmarked.
+    for (auto& section : m_sections) {
+        for (auto& entry : section.second) {
+            if (referenceText(entry.second, false).empty()) continue;
+            entry.second.insert(0, "+");
+            resolveChainFrom(Location{section.first, entry.first}, scratch);
+        }
     }
     // What stayed unresolved loses its mark and keeps its text as written.
     for (auto& section : m_sections) {
         for (auto& entry : section.second) {
             std::string& value = entry.second;
-            if (value.compare(0, 2, "+$") == 0 &&
-                !getReferenceTarget(section.first, value, true).empty()) {
+            if (value.compare(0, 2, "+$") == 0 && !referenceText(value, true).empty()) {
                 value.erase(0, 1);
             }
         }

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class StylesManagerBase : public IStylesManager {
 public:
@@ -32,12 +34,16 @@ private:
         std::string section;
         std::string key;
     };
-    // "section.key" that value (held in section) refers to; empty when it is plain.
-    static std::string getReferenceTarget(const std::string& section, const std::string& value,
-                                          bool acceptMarked);
-    static bool splitReference(const std::string& reference, Location& out);
-    // Moves cursor to the next unmarked reference at or after it, in sheet order.
-    bool findNextReferenceEntry(Location& cursor) const;
+    // Buffers that resolving reuses from one reference to the next.
+    struct ResolveScratch {
+        std::vector<std::string*> chain;
+        std::string target;
+    };
+    // Writes "section.key" that value (held in section) refers to into out;
+    // false when value is plain.
+    static bool getReferenceTarget(const std::string& section, const std::string& value,
+                                   bool acceptMarked, std::string& out);
+    static bool splitReference(std::string_view reference, Location& out);
     std::string* entryAt(const Location& location);
-    void resolveChainFrom(const Location& start);
+    void resolveChainFrom(const Location& start, ResolveScratch& scratch);
 };
