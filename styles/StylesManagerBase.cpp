@@ -130,14 +130,13 @@ std::string* StylesManagerBase::entryAt(const Location& location) {
     return entry == section->second.end() ? nullptr : &entry->second;
 }
 
-void StylesManagerBase::resolveChainFrom(const Location& start, ResolveScratch& scratch) {
+void StylesManagerBase::resolveChainFrom(const Location& start, std::string* value,
+                                         ResolveScratch& scratch) {
     // Chains are short: the entries met so far, found by address.
     std::vector<std::string*>& chain = scratch.chain;
     chain.clear();
     Location at = start;
     for (;;) {
-        std::string* value = entryAt(at);
-        if (!value) return;  // a missing section or key
         if (std::find(chain.begin(), chain.end(), value) != chain.end()) return;  // a cycle
         if (!getReferenceTarget(at.section, *value, true, scratch.target)) {
             for (std::string* link : chain) *link = *value;
@@ -146,6 +145,8 @@ void StylesManagerBase::resolveChainFrom(const Location& start, ResolveScratch& 
         if ((*value)[0] != '+') value->insert(0, "+");
         chain.push_back(value);
         if (!splitReference(scratch.target, at)) return;
+        value = entryAt(at);
+        if (!value) return;  // a missing section or key
     }
 }
 
@@ -157,7 +158,7 @@ void StylesManagerBase::resolveDependencies() {
         for (auto& entry : section.second) {
             if (referenceText(entry.second, false).empty()) continue;
             entry.second.insert(0, "+");
-            resolveChainFrom(Location{section.first, entry.first}, scratch);
+            resolveChainFrom(Location{section.first, entry.first}, &entry.second, scratch);
         }
     }
     // What stayed unresolved loses its mark and keeps its text as written.

@@ -45,5 +45,6 @@ private:
                                    bool acceptMarked, std::string& out);
     static bool splitReference(std::string_view reference, Location& out);
     std::string* entryAt(const Location& location);
-    void resolveChainFrom(const Location& start, ResolveScratch& scratch);
+    // Resolves the reference held in value, the entry at start.
+    void resolveChainFrom(const Location& start, std::string* value, ResolveScratch& scratch);
 };
