@@ -112,6 +112,14 @@ TEST_F(XMLParserReuseTest, EachFailingQueryReportsItsOwnError) {
     }
 }
 
+// Text with NUL bytes, whole.
+template <size_t N>
+std::string bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+const char kUtf16WithMark[] = "\xff\xfe<\0r\0>\0x\0<\0/\0r\0>\0";
+const char kUtf16Declaration[] = "<\0?\0x\0m\0l\0 \0?\0>\0";
+
 TEST_F(XMLParserReuseTest, EachParseStandsAlone) {
     struct Case {
         const char* name;
@@ -125,8 +133,8 @@ TEST_F(XMLParserReuseTest, EachParseStandsAlone) {
         {"mismatch", "<r></s>", nullptr},
         {"byteOrderMark", "\xef\xbb\xbf<r>Gr\xc3\xbc\xc3\x9f</r>", "Gr\xc3\xbc\xc3\x9f"},
         {"declaredUtf16IsReadAsUtf8", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>three</r>", "three"},
-        {"utf16Bytes", std::string("\xff\xfe<\0r\0>\0x\0<\0/\0r\0>\0", 20), nullptr},
-        {"utf16BytesWithoutMark", std::string("<\0?\0x\0m\0l\0 \0?\0>\0", 18), nullptr},
+        {"utf16Bytes", bytes(kUtf16WithMark), nullptr},
+        {"utf16BytesWithoutMark", bytes(kUtf16Declaration), nullptr},
         {"invalidUtf8", "<r>\xff</r>", nullptr},
         {"tiny", "<r/>", ""},
         {"last", "<r>four</r>", "four"},
