@@ -11,6 +11,7 @@
 #include "core/NotificationManagerClient.h"
 #include "core/OdsAckWait.h"
 #include "dialogs/ErrorListDialogManager.h"
+#include "dialogs/K3UnifiedErrorListWindowController.h"
 #include "dialogs/StatusBarManager.h"
 #include "preferences/NetworkPreferences.h"
 #include "preferences/PreferenceManager.h"
@@ -19,6 +20,7 @@
 #include "utils/NativeThread.h"
 #include "utils/StringUtils.h"
 #include "window/UIContainerMainWindow.h"
+#include "window/UIManager.h"
 #include "window/UniversalSettingsMenuHandler.h"
 
 namespace {
@@ -74,6 +76,7 @@ void ApplicationContext::DestroyInstance() {
 
 ApplicationContext::ApplicationContext() {
     K3Log(kK3Trace, kCategory, "Begin constructor...");
+    uiManager.reset(new UIManager());
     externalGateway = std::make_unique<ExternalGateway>("", "");
     mainWindow = UIContainerMainWindow::createObject();
     messageHandler = std::make_unique<MessageHandler>();
@@ -96,6 +99,7 @@ ApplicationContext::ApplicationContext() {
 }
 
 ApplicationContext::~ApplicationContext() {
+    sharedErrorListWindowController.reset();
     UIContainerMainWindow::deleteObject(mainWindow);
     mainWindow = nullptr;
     statusBarManager.reset();
@@ -120,6 +124,8 @@ ApplicationContext::~ApplicationContext() {
         serviceMonitorEvent = nullptr;
     }
     odsAckEvent.reset();
+    // Last: the managers above reach the web UI's manager while they go.
+    uiManager.reset();
     K3Log(kK3Trace, kCategory, "ApplicationContext: Destructed...");
 }
 
@@ -137,6 +143,8 @@ DisplayData* ApplicationContext::getDisplayData() {
 }
 
 UIContainerMainWindow* ApplicationContext::getMainWindow() { return mainWindow; }
+
+UIManager* ApplicationContext::getUIManager() { return uiManager.get(); }
 
 StatusBarManager* ApplicationContext::getStatusBarManager() { return statusBarManager.get(); }
 

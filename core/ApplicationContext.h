@@ -26,6 +26,7 @@ class DisplayData;
 class ErrorListDialogManager;
 class ExternalGateway;
 class FontManager;
+class K3UnifiedErrorListWindowController;
 class LocManager;
 class MessageHandler;
 class NetworkPreferences;
@@ -35,6 +36,7 @@ struct counterItem;
 class PreferenceManager;
 class StatusBarManager;
 class UIContainerMainWindow;
+class UIManager;
 class UniversalSettingsMenuHandler;
 namespace BrennUtils {
 class NativeThread;
@@ -57,6 +59,7 @@ public:
     // Fetches the display strings on the first call.
     DisplayData* getDisplayData();
     UIContainerMainWindow* getMainWindow();
+    UIManager* getUIManager();
     StatusBarManager* getStatusBarManager();
     ErrorListDialogManager* getErrorListDialogManager();
     PreferenceManager* getPrefsManager();
@@ -112,7 +115,7 @@ public:
     // Counts an end of the embedded browser's helper process: false for the
     // first ten, then each time the failure is reported and the quit confirmed.
     bool handleCEFHelperTerminateSignal();
-    // The update dialog, once in the life of the process and only while an
+    // The update dialog, once in the life of the module and only while an
     // update is available.
     void showUpdateDialog();
 
@@ -246,6 +249,14 @@ public:
     // Set by finalize: processMessage then answers the empty text.
     std::atomic<bool> finalizing{false};
     std::atomic<bool> avatarFeatureEnabled{true};  // feature flag "AvatarFeature"
+
+    // What else belongs to one life of the module, so that a later initialize
+    // in this process starts afresh: the web UI's manager (panels, views and
+    // their GUIDs), the shared error-list window and the web-view re-creations
+    // that "UICreationFailed" may still make (a sign-out sets it to 0).
+    std::unique_ptr<UIManager> uiManager;
+    std::unique_ptr<K3UnifiedErrorListWindowController> sharedErrorListWindowController;
+    std::atomic<int> viewRecreateBudget{3};
 
 private:
     ApplicationContext();

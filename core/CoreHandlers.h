@@ -2,7 +2,6 @@
 // Each is bound to its message name in the dispatcher's table (core/MessageHandler.cpp).
 #pragma once
 
-#include <atomic>
 #include <string>
 
 class MessageObject;
@@ -50,9 +49,7 @@ std::string handleOnUIRelaunchConfirmation(const MessageObject& message);
 std::string handleOnUIRelaunchConfirmationCancel(const MessageObject& message);
 std::string handleRelaunchWorkflow(const MessageObject& message);
 
-// UI failure recovery. The view re-creations that "UICreationFailed" may still
-// make in the life of the process; a sign-out sets it to 0.
-extern std::atomic<int> viewRecreateBudget;
+// UI failure recovery.
 std::string handleOnRenderProcessTerminated(const MessageObject& message);
 std::string handleUICreationFailed(const MessageObject& message);
 std::string handleTSUiErrorHandler(const MessageObject& message);

@@ -5,6 +5,7 @@
 #include "core/FontManager.h"
 #include "core/Log.h"
 #include "core/NotificationManagerClient.h"
+#include "core/ServiceStart.h"
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
 #include "utils/CommandLineParser.h"
@@ -135,6 +136,7 @@ int finalize() {
     waitForCallsUnderWay();
     context->stopThreads();
     ApplicationContext::DestroyInstance();
+    resetServiceStartState();
     g_gateClosed.store(false);
     return 0;
 }

@@ -1,7 +1,7 @@
 // The module's side of the product's self-update: events relayed to the
 // business-logic applet, installation progress relayed to the web UI (with a
 // pseudo progress through an installation's silent stretch), the announcement
-// of an available update and its dialog, shown once per process.
+// of an available update and its dialog, shown once in the module's life.
 //
 // The progress handler runs on the delivering thread (the main thread); it
 // alone touches pseudoProgressThread and the retired threads. The pseudo

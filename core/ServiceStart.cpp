@@ -74,6 +74,12 @@ std::string handleServiceStart(bool clearSignIn) {
 
 } // namespace
 
+void resetServiceStartState() {
+    suppressWindowOnDOMReady = false;
+    startedUpPending = false;
+    startedUpHandledOnce = false;
+}
+
 void sendAppletUnRegistration() {
     ApplicationContext::GetInstance()->getContainerBL().sendMessageToBL("tsrc.core.AppletUnRegistration", "", false);
 }
@@ -96,7 +102,7 @@ std::string handleAnyOdcsAppLaunched(const MessageObject&) { return handleServic
 std::string handleOnDOMReady(const MessageObject&) {
     K3Log(kK3Info, kCategory, "onDOMReady Received");
     UIManager::GetInstance()->m_isDOMReady = true;
-    // Shows the main window at most once in the life of the process.
+    // Shows the main window at most once in the life of the module.
     if (!suppressWindowOnDOMReady.exchange(true)) {
         if (UIContainerMainWindow* window = ApplicationContext::GetInstance()->getMainWindow()) {
             window->showMainWindow();

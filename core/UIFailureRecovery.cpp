@@ -19,8 +19,6 @@
 #include "utils/XMLParser.h"
 #include "window/UIManager.h"
 
-std::atomic<int> viewRecreateBudget{3};
-
 namespace {
 // Serialises "UICreationFailed" across threads; held across the pause and the self-send.
 BrennUtils::NativeCriticalSection uiReCreateCriticalSection("TSRC.LOCK.UIRECREATE.ID");
@@ -73,6 +71,7 @@ std::string handleUICreationFailed(const MessageObject&) {
     K3Log(kK3Info, kCategory, "Inside UICreationFailed");
     BrennUtils::AutoAcquireCriticalSection guard(uiReCreateCriticalSection);
     // Taken whole, so a sign-out that zeroes the budget meanwhile is not undone.
+    std::atomic<int>& viewRecreateBudget = ApplicationContext::GetInstance()->viewRecreateBudget;
     int budget = viewRecreateBudget.load();
     while (budget > 0 && !viewRecreateBudget.compare_exchange_weak(budget, budget - 1)) {
     }

@@ -17,8 +17,6 @@
 using namespace k3platform;
 
 namespace {
-K3UnifiedErrorListWindowController* gShared = nullptr;
-
 const char* kLinkStyleSection = "[HyperLinkTextContactCustomerSupport]";
 
 ErrorListDialogManager* alertQueue() { return ApplicationContext::GetInstance()->getErrorListDialogManager(); }
@@ -58,11 +56,13 @@ void growWindow(Window& window, double by) {
 } // namespace
 
 K3UnifiedErrorListWindowController* K3UnifiedErrorListWindowController::defaultUnifiedErrorListWindowController() {
-    if (!gShared) {
-        gShared = new K3UnifiedErrorListWindowController();  // kept for the life of the process
-        gShared->loadWindow();
+    // Kept by the context, so the window goes with the module's life.
+    auto& shared = ApplicationContext::GetInstance()->sharedErrorListWindowController;
+    if (!shared) {
+        shared = std::make_unique<K3UnifiedErrorListWindowController>();
+        shared->loadWindow();
     }
-    return gShared;
+    return shared.get();
 }
 
 K3UnifiedErrorListWindowController* K3UnifiedErrorListWindowController::defaultUnifiedErrorListWindowControllerWithData(
@@ -73,7 +73,8 @@ K3UnifiedErrorListWindowController* K3UnifiedErrorListWindowController::defaultU
 }
 
 K3UnifiedErrorListWindowController* K3UnifiedErrorListWindowController::currentUnifiedErrorListWindowControllerWithData() {
-    return gShared;
+    if (!ApplicationContext::InstanceExists()) return nullptr;
+    return ApplicationContext::GetInstance()->sharedErrorListWindowController.get();
 }
 
 std::unique_ptr<K3UnifiedErrorListWindowController>

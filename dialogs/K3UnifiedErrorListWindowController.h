@@ -27,7 +27,8 @@ class K3UnifiedErrorListWindowController : public k3platform::Object,
 public:
     static constexpr const char* kNibName = "K3UnifiedErrorListWindowController";
 
-    // The shared window, made with its window on first use and kept for the life of the process.
+    // The shared window, made with its window on first use and kept for the life of the module
+    // (the application context owns it).
     static K3UnifiedErrorListWindowController* defaultUnifiedErrorListWindowController();
     static K3UnifiedErrorListWindowController* defaultUnifiedErrorListWindowControllerWithData(
         const AlertWithListData* alert);

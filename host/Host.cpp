@@ -212,6 +212,12 @@ void Host::stop() {
     m_alive->store(false);
 }
 
+bool Host::restart() {
+    stop();
+    m_instanceID = newGuid();
+    return start();
+}
+
 std::string Host::commandLineXml() const {
     std::vector<std::pair<std::string, std::string>> elements = {
         {"appletID", kModuleID},

@@ -65,6 +65,9 @@ public:
     // Closes the service socket (the services exit), then finalize and
     // removeResourcesFromProcess. Queued records are dropped.
     void stop();
+    // stop(), then start() as a new life of the module in this process: the
+    // module keeps being loaded and gets a fresh instance ID.
+    bool restart();
     bool isStarted() const { return m_initialized; }
     // The module asked the application to terminate (the platform's
     // will-terminate notification) since start(): a host finalises the module

@@ -184,7 +184,7 @@ std::string handleSigningOut(const MessageObject& message) {
         window->changeNotificationIcon(offline);
     }
     // A signed-out module recreates no web view after a failure.
-    viewRecreateBudget = 0;
+    context->viewRecreateBudget = 0;
     return "<undefined/>";
 }
 

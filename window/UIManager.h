@@ -49,6 +49,7 @@ public:
     // relationship data names at least one panel of it.
     using PanelMap = std::map<std::string, ChildMap>;
 
+    // The manager of the module's current life (the application context owns it).
     static UIManager* GetInstance();
 
     // --- panel tree and UI configuration ---------------------------------
@@ -147,6 +148,7 @@ public:
     std::atomic<bool> m_isDOCReady{false};
 
 private:
+    friend class ApplicationContext;
     UIManager() = default;
     UIManager(const UIManager&) = delete;
     UIManager& operator=(const UIManager&) = delete;

@@ -38,10 +38,7 @@ std::string field(const std::map<std::string, std::string>& element, const std::
 
 } // namespace
 
-UIManager* UIManager::GetInstance() {
-    static UIManager instance;
-    return &instance;
-}
+UIManager* UIManager::GetInstance() { return ApplicationContext::GetInstance()->getUIManager(); }
 
 UIManager::PanelMap UIManager::getPanels() const {
     std::lock_guard lock(m_dataLock);

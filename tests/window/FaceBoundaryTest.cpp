@@ -74,11 +74,10 @@ struct FaceBoundaryTest : ::testing::Test {
 TEST_F(FaceBoundaryTest, TheStatusItemOpensAndClosesThePopoverAndOpenAsWindowSwitchesBackAndForth) {
     bringUp();
     ASSERT_NE(item(), nullptr);
-    // The first document of the process shows the container; a click toggles it.
-    if (popoverShown()) {
-        UserActions::clickStatusItem(*item());
-        settle();
-    }
+    // The first document of each life of the module shows the container; a click toggles it.
+    ASSERT_TRUE(popoverShown());
+    UserActions::clickStatusItem(*item());
+    settle();
     EXPECT_FALSE(popoverShown());
     UserActions::clickStatusItem(*item());
     settle();
@@ -112,12 +111,7 @@ TEST_F(FaceBoundaryTest, TheWindowPreferenceStartsDetachedAndOpenAsWindowAttache
     EXPECT_EQ(Application::shared().processType(), kProcessTransformToForeground);
     Window* window = containerWindow();
     ASSERT_NE(window, nullptr);
-    // The module shows its window once per process, at the first document; a
-    // click brings it up when an earlier test of this process had that.
-    if (!window->isVisible()) {
-        UserActions::clickStatusItem(*item());
-        settle();
-    }
+    // The module shows its window at the first document of its life.
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(popoverShown());
 

@@ -58,21 +58,14 @@ public:
 struct UIManagerTest : ModuleInProcess {
     TestMainWindow window;
     UIContainerMainWindow* ownWindow = nullptr;
-    UIManager* ui = UIManager::GetInstance();
+    UIManager* ui = nullptr;  // of this test's life of the module
 
     void SetUp() override {
         ModuleInProcess::SetUp();
         ApplicationContext* context = ApplicationContext::GetInstance();
         ownWindow = context->mainWindow;
         context->mainWindow = &window;
-        // The manager lives as long as the process: start each test from no views.
-        ui->destroyView();
-        ui->destroySignInView();
-        ui->destroyType3SignInView();
-        ui->setSignInHostHTMLPath("");
-        ui->m_isSignInViewShown = true;
-        ui->m_isViewCreated = false;
-        ui->m_isDOMReady = false;
+        ui = UIManager::GetInstance();
         h->host().clearTrace();
     }
     void TearDown() override {

@@ -272,7 +272,7 @@ TEST_F(SelfUpdateTest, AnAvailableUpdateIsAnnouncedAndItsDialogShownOnce) {
     EXPECT_EQ(h->send("ShowUpdateDialog"), "true");
     EXPECT_EQ(seen, "Update Tessaro now? [Update] [Quit] warning");
     EXPECT_EQ(k3test::only(timeline(), {"showMainWindow"}).size(), 1u);
-    // Once in the life of the process: no step is left for a second dialog.
+    // Once in the life of the module: no step is left for a second dialog.
     EXPECT_EQ(h->send("ShowUpdateDialog"), "true");
     h->pump();
     const auto answer = h->sent("OnUpdateConfirmation");

@@ -69,15 +69,11 @@ std::string profileXml(const std::string& accessToken) {
 }
 
 struct SignInTest : WorkflowTest {
-    UIManager* ui = UIManager::GetInstance();
+    // The UI manager of the module's current life (a restart makes a new one).
+    static UIManager* ui() { return UIManager::GetInstance(); }
 
     void SetUp() override {
         WorkflowTest::SetUp();
-        resetProcessState();
-        // The UI manager outlives the module's lives: no view of an earlier test is left.
-        ui->destroyView();
-        ui->destroySignInView();
-        ui->setSignInHostHTMLPath("");
         h->host().clearTrace();
         h->standIn("K3Container_BL").on("GetUserProfileXml", profileXml(kAccessToken));
         // The web UI's page reports ready while its view is being made.
@@ -96,14 +92,7 @@ struct SignInTest : WorkflowTest {
             for (const char* secret : {kAccessToken, kRefreshToken, kNewAccessToken, kProxyPassword})
                 EXPECT_EQ(line.find(secret), std::string::npos) << "system log: " << line;
         }
-        resetProcessState();
         WorkflowTest::TearDown();
-    }
-    // What outlives a module's life in this process.
-    void resetProcessState() {
-        ui->m_isViewCreated = false;
-        ui->m_isDOMReady = false;
-        startedUpPending = false;
     }
     // The command-centre client that the start-up workflow makes.
     void giveCommandCentre() {
@@ -193,7 +182,7 @@ TEST_F(SignInTest, SignInCompletionRunsItsWholeRoadAndSignOutUndoesIt) {
               "GetUserProfileXml");
     EXPECT_TRUE(has(names, "CreateView"));
     EXPECT_TRUE(has(names, "INIT"));
-    EXPECT_TRUE(ui->m_isViewCreated);
+    EXPECT_TRUE(ui()->m_isViewCreated);
     EXPECT_TRUE(context()->signInComplete);
     EXPECT_TRUE(one("ShowUserProfilePic").isAsync);
     // No drive was mounted: a mount is asked for, with the defaults' settings.
@@ -224,9 +213,9 @@ TEST_F(SignInTest, SignInCompletionRunsItsWholeRoadAndSignOutUndoesIt) {
     EXPECT_EQ(removeAll.targetType, "ProcessExe");
     EXPECT_EQ(removeAll.sourceID, "");
     EXPECT_FALSE(context()->signInComplete);
-    EXPECT_FALSE(ui->m_isViewCreated);
+    EXPECT_FALSE(ui()->m_isViewCreated);
     EXPECT_EQ(context()->getCommandLineXml(), "");
-    EXPECT_EQ(viewRecreateBudget.load(), 0);
+    EXPECT_EQ(context()->viewRecreateBudget.load(), 0);
     EXPECT_EQ(context()->getMainWindow()->currentNotificationIcon(),
               NotificationIconData::NotificationIconType::Offline);
     const UserProfileFields after = context()->userProfile->snapshot();
@@ -281,17 +270,16 @@ TEST_F(SignInTest, TheGatesOfSignInCompletion) {
         {"service start pending", [](SignInTest&) { startedUpPending = true; },
          {"GetUserProfileXml", "GetValue", "any.tsrc.app.SignedIn"}, {"CreateView", "INIT"}, true},
         {"view made, update waiting", [](SignInTest& t) {
-             t.ui->m_isViewCreated = true;
+             t.ui()->m_isViewCreated = true;
              t.h->standIn("K3Container_BL").on("isSelfUpdateAvailable", "true");
          },
          {"isSelfUpdateAvailable", "any.tsrc.app.SignedIn"}, {"CreateView", "INIT"}, true},
-        {"view made", [](SignInTest& t) { t.ui->m_isViewCreated = true; },
+        {"view made", [](SignInTest& t) { t.ui()->m_isViewCreated = true; },
          {"isSelfUpdateAvailable", "INIT", "any.tsrc.app.SignedIn"}, {"CreateView"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         restartModule();
-        resetProcessState();
         giveCommandCentre();
         h->standIn("K3Container_BL").on("isSelfUpdateAvailable", "false");
         c.setUp(*this);
@@ -371,27 +359,27 @@ TEST_F(SignInTest, TheSignInViewsFollowTheirMessagesWithTheSpinner) {
     };
     EXPECT_EQ(h->send("CreateIdxView", "<IdxViewXml><IdxUrl>https://id.example.com/a?b=1&amp;c=2</IdxUrl></IdxViewXml>"),
               "true");
-    EXPECT_EQ(ui->getSignInHostHTMLPath(), "https://id.example.com/a?b=1&c=2");
+    EXPECT_EQ(ui()->getSignInHostHTMLPath(), "https://id.example.com/a?b=1&c=2");
     EXPECT_EQ(spinner(), std::vector<std::string>{"xmldata(guid=,isVisible=true)"});
     EXPECT_TRUE(h->logged("idxUrl = https://id.example.com/a?b=1&c=2"));
 
     EXPECT_EQ(h->send("ShowIdxView"), "true");
-    EXPECT_TRUE(ui->isIDXViewShown());
+    EXPECT_TRUE(ui()->isIDXViewShown());
     EXPECT_EQ(spinner(), std::vector<std::string>{"xmldata(guid=,isVisible=false)"});
 
     // Not signed in yet: hiding the page shows the spinner again.
     EXPECT_EQ(h->send("HideIdxView"), "true");
-    EXPECT_FALSE(ui->isIDXViewShown());
+    EXPECT_FALSE(ui()->isIDXViewShown());
     EXPECT_EQ(spinner(), std::vector<std::string>{"xmldata(guid=,isVisible=true)"});
     context()->signInComplete = true;
     EXPECT_EQ(h->send("HideIdxView"), "true");
     EXPECT_TRUE(spinner().empty());
 
     EXPECT_EQ(h->send("DestroyIdxView"), "true");
-    EXPECT_EQ(ui->getSignInHostHTMLPath(), "");
+    EXPECT_EQ(ui()->getSignInHostHTMLPath(), "");
     // A payload without the address uses an empty one.
     EXPECT_EQ(h->send("CreateIdxView", "not xml"), "true");
-    EXPECT_EQ(ui->getSignInHostHTMLPath(), "");
+    EXPECT_EQ(ui()->getSignInHostHTMLPath(), "");
     for (const char* m : {"CreateType3IdxView", "ShowType3IdxView", "HideType3IdxView"}) EXPECT_EQ(h->send(m), "true") << m;
 }
 
@@ -426,7 +414,7 @@ TEST_F(SignInTest, TheProxyDialogBringsTheWindowUpOnceThePageIsReady) {
     const size_t before = windowNotes.size();
     EXPECT_EQ(h->send("ShowProxyDialog"), "true");
     EXPECT_EQ(windowNotes.size(), before);
-    ui->m_isDOMReady = true;
+    ui()->m_isDOMReady = true;
     EXPECT_EQ(h->send("ShowProxyDialog"), "true");
     ASSERT_EQ(windowNotes.size(), before + 1);
     EXPECT_EQ(windowNotes.back().second, "showMainWindow");
@@ -526,7 +514,6 @@ TEST_F(SignInTest, CredentialMessagesCountOnlyFromTheirSender) {
             const char* source = fromSender ? c.sender : c.stranger;
             SCOPED_TRACE(std::string(c.message) + " from " + source);
             restartModule();
-            resetProcessState();
             h->standIn("K3Container_BL").clearReceived();
             h->host().clearTrace();
             h->host().log().clear();

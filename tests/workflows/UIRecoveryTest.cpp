@@ -57,7 +57,6 @@ struct UIRecoveryTest : WorkflowTest {
             return k3platform::processArgumentArea(pid, area) && area.find(mine) != std::string::npos;
         });
         ASSERT_TRUE(h->installService());
-        viewRecreateBudget = 3;
         UIManager* ui = UIManager::GetInstance();
         ui->destroyView();
         ui->m_isDOMReady = false;
@@ -200,7 +199,7 @@ TEST_F(UIRecoveryTest, FailedCreationsSpendABudgetOfThree) {
 
 TEST_F(UIRecoveryTest, AfterASignOutNoCreationIsRetried) {
     startService();
-    viewRecreateBudget = 0;  // what the sign-out does
+    ApplicationContext::GetInstance()->viewRecreateBudget = 0;  // what the sign-out does
     EXPECT_EQ(h->send("UICreationFailed"), "true");
     EXPECT_TRUE(h->delivered("OnRenderProcessTerminated").empty());
     EXPECT_TRUE(h->sent("detachParentWindow").empty());
