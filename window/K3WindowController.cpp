@@ -15,10 +15,10 @@
 #include "platform/Screen.h"
 #include "platform/StatusItem.h"
 #include "platform/Timer.h"
-#include "utils/OSUtils.h"
 #include "window/K3StatusItemBackgroundView.h"
 #include "window/KORImageView.h"
 #include "window/MainWindowNibs.h"
+#include "window/RQProcessInfoAdditions.h"
 #include "window/SettingsMenu.h"
 #include "window/UIManager.h"
 
@@ -605,11 +605,7 @@ void K3WindowController::windowWillClose(Window&) {
 
 // --- sizing ------------------------------------------------------------------------
 
-bool K3WindowController::systemHasFullSizeContentTitleBar() {
-    BrennUtils::OSUtils::OSVersion v;
-    if (!BrennUtils::OSUtils::GetCurrentOSVersion(v)) return false;
-    return v.majorVersion >= 10 && v.minorVersion >= 10;
-}
+bool K3WindowController::systemHasFullSizeContentTitleBar() { return RQProcessInfoAdditions::systemIsAtLeast(10, 10); }
 
 void K3WindowController::resetWindowBasedOnResolution() {
     if (!m_window || !m_completeContentView) return;

@@ -133,8 +133,7 @@ public:
 
     // The analytics name of an icon type ("SYNCING", ..., "NORMAL" for any other value).
     static std::string analyticsNameOfIconType(int type);
-    // Whether the system is 10.10 or later in the sense of the window's
-    // full-size content: major at least 10 and minor at least 10.
+    // Whether the system is 10.10 or later, where the window has full-size content.
     static bool systemHasFullSizeContentTitleBar();
 
 private:

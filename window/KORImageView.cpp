@@ -9,7 +9,7 @@
 using namespace k3platform;
 
 bool KORImageView::isDarkMode() {
-    if (RQProcessInfoAdditions::compareWithSystemVersion("10.10") >= 0) {
+    if (RQProcessInfoAdditions::systemIsAtLeast(10, 10)) {
         m_isDark = Application::shared().effectiveAppearanceName().rfind("NSAppearanceNameVibrantDark", 0) == 0;
     }
     return m_isDark;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace RQProcessInfoAdditions {
@@ -54,6 +55,12 @@ int compareWithSystemVersion(const std::string& version) {
         if (mine < theirs) return 1;
     }
     return 0;
+}
+
+bool systemIsAtLeast(long major, long minor) {
+    BrennUtils::OSUtils::OSVersion v;
+    if (!BrennUtils::OSUtils::GetCurrentOSVersion(v)) return false;
+    return std::pair<int64_t, int64_t>(v.majorVersion, v.minorVersion) >= std::pair<int64_t, int64_t>(major, minor);
 }
 
 } // namespace RQProcessInfoAdditions

@@ -16,5 +16,8 @@ std::string systemVersion();
 // one that is smaller, 0 when all are equal or version has none. Components of
 // the system beyond those of version are not compared.
 int compareWithSystemVersion(const std::string& version);
+// Whether the system is that version or later, comparing (major, minor) as a
+// pair: 11.0 is later than 10.10. False when the system cannot tell.
+bool systemIsAtLeast(long major, long minor);
 
 } // namespace RQProcessInfoAdditions

@@ -83,6 +83,17 @@ TEST_F(IconTest, ADarkMenuBarDrawsTheDarkVariantOnTenTenAndLater) {
     view.display(ctx);
     EXPECT_EQ(view.imageName(), "tscicon_menu_bar_mac_syncerror");
 
+    // Later major versions are later whatever their minor version.
+    for (const char* later : {"11.0.1", "12.6.0"}) {
+        settings().systemVersion = later;
+        Application::shared().setEffectiveAppearanceName("NSAppearanceNameVibrantDark");
+        view.display(ctx);
+        EXPECT_EQ(view.imageName(), "tscicon_menu_bar_mac_syncerror_dark") << later;
+        Application::shared().setEffectiveAppearanceName("NSAppearanceNameAqua");
+        view.display(ctx);
+        EXPECT_EQ(view.imageName(), "tscicon_menu_bar_mac_syncerror") << later;
+    }
+
     // Older systems keep the last answer.
     settings().systemVersion = "10.9.5";
     Application::shared().setEffectiveAppearanceName("NSAppearanceNameVibrantDark");
@@ -186,7 +197,12 @@ INSTANTIATE_TEST_SUITE_P(Screens, SizingTest,
                                            SizingCase{800, "10.13.6", 1, 758 + 22, 759, true},
                                            SizingCase{801, "10.13.6", 0, 758 + 22, 759, true},
                                            SizingCase{801, "10.9.5", 0, 758, 759, false},
-                                           SizingCase{801, "11.0.1", 0, 758, 759, false},
+                                           // 10.10 or later compares (major, minor) as a pair.
+                                           SizingCase{801, "10.10.0", 0, 758 + 22, 759, true},
+                                           SizingCase{801, "11.0.1", 0, 758 + 22, 759, true},
+                                           SizingCase{700, "11.0.1", 1, 658 + 22, 659, true},
+                                           SizingCase{801, "12.6.0", 0, 758 + 22, 759, true},
+                                           SizingCase{801, "9.12.0", 0, 758, 759, false},
                                            SizingCase{-1, "10.13.6", 1, -42 + 22, -41, true}));
 
 TEST(SystemVersion, ComparisonLooksOnlyAtTheGivenComponents) {
