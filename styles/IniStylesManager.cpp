@@ -1,6 +1,7 @@
 #include "styles/IniStylesManager.h"
 
 #include "styles/StyleText.h"
+#include "utils/LocalizationUtils.h"
 #include "utils/StringUtils.h"
 
 namespace {
@@ -43,8 +44,8 @@ bool IniStylesManager::loadStylesFile(const std::string& path) {
         FileStreamReader reader;
         if (reader.initFileReader(path)) loaded = processStream(reader);
     }
-    std::string locale;
-    styleText::osLocale(locale);
+    std::string locale;  // empty: "en_US" when no preferred language converts
+    BrennUtils::LocalizationUtils::GetOSLocale(locale);
     std::string overlay = path + "." + locale;
     bool isDirectory = false;
     if (styleText::pathExists(overlay, isDirectory) && !isDirectory) {

@@ -1,16 +1,10 @@
-// Interim file and locale helpers of the style engine, until the shared ones
-// are available.
+// Interim file helper of the style engine, until the shared one is available.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
 namespace styleText {
-
-inline bool osLocale(std::string& out) {
-    out = "en_US";
-    return true;
-}
 
 inline bool pathExists(const std::string& path, bool& isDirectory) {
     std::error_code error;

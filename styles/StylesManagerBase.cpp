@@ -1,6 +1,6 @@
 #include "styles/StylesManagerBase.h"
 
-#include "styles/StyleText.h"
+#include "utils/LocalizationUtils.h"
 #include "utils/StringUtils.h"
 #include "utils/XMLParser.h"
 
@@ -68,7 +68,7 @@ bool StylesManagerBase::setStyleCustomizationXMLPath(const std::string& path,
     BrennUtils::XMLParser parser;
     if (!parser.initWithXMLPath(path)) return false;
     std::string wanted = locale;
-    if (wanted.empty()) styleText::osLocale(wanted);
+    if (wanted.empty()) BrennUtils::LocalizationUtils::GetOSLocale(wanted);
 
     int count = 0;
     ODNodeList styles = parser.getNodeListForXQuery("//styles/style", &count);

@@ -117,6 +117,40 @@ TEST_F(StyleLoadingTest, CustomFontFaceForLocale) {
     }
 }
 
+TEST_F(StyleLoadingTest, TheOverlayAndTheFontFaceFollowTheOSLocale) {
+    const std::string path = write("Styles.ini", "[A]\nFontFace=Arial\nSize=12\n");
+    write("Styles.ini.ja_JP", "[A]\nSize=11\n");
+    write("Styles.ini.zh_TW", "[A]\nSize=14\n");
+    write("Styles.ini.en_US", "[A]\nSize=13\n");
+    const std::string xml = write("StyleCustomization.xml",
+                                  "<styles><style locale=\"ja_JP\"><fontFace>Hiragino Sans</fontFace></style>"
+                                  "<style locale=\"zh_TW\"><fontFace>PingFang TC</fontFace></style>"
+                                  "<style locale=\"en_US\"><fontFace>Lucida Grande</fontFace></style></styles>");
+    struct Case {
+        const char* variable;  // nullptr: none set
+        const char* value;
+        const char* size;
+        const char* face;
+    };
+    const Case cases[] = {
+        {"LANG", "ja_JP.UTF-8", "11", "Hiragino Sans"},
+        {"LANGUAGE", "zh-hk:en", "14", "PingFang TC"},
+        {"LANG", "de_DE.UTF-8", "12", "Arial"},  // no overlay and no face for de_DE
+        {"LANG", "C", "13", "Lucida Grande"},     // nothing converts: en_US
+        {nullptr, nullptr, "13", "Lucida Grande"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "no locale variables");
+        testsupport::ScopedLocaleVariables::clear();
+        if (c.variable) ::setenv(c.variable, c.value, 1);
+        IniStylesManager styles;
+        EXPECT_TRUE(styles.setStyleCustomizationXMLPath(xml, ""));
+        ASSERT_TRUE(styles.loadStylesFile(path));
+        EXPECT_EQ(valueOf(styles, "[A]", "Size"), c.size);
+        EXPECT_EQ(valueOf(styles, "[A]", "FontFace"), c.face);
+    }
+}
+
 TEST_F(StyleLoadingTest, CustomizationAppliesOnlyToLaterLinesAndSurvivesBadFiles) {
     std::string xml = write("c.xml", "<styles><style locale=\"ja_JP\"><fontFace>Osaka</fontFace>"
                                      "</style></styles>");
@@ -168,6 +202,18 @@ TEST(ShippedStyleSheet, HyperlinkSectionIsCompleteAndResolved) {
     ASSERT_TRUE(japanese.loadStylesFile((bundleResources() / "Styles.ini").string()));
     japanese.FindKeyInSection(section, "FontFace", value);
     EXPECT_EQ(value, "Hiragino Sans");
+}
+
+TEST(ShippedStyleSheet, AJapaneseSystemGetsTheJapaneseOverlayAndFace) {
+    testsupport::ScopedLocaleVariables variables;
+    ::setenv("LANG", "ja_JP.UTF-8", 1);
+    IniStylesManager styles;
+    EXPECT_TRUE(styles.setStyleCustomizationXMLPath((bundleResources() / "StyleCustomization.xml").string(), ""));
+    ASSERT_TRUE(styles.loadStylesFile((bundleResources() / "Styles.ini").string()));
+    const std::string section = "[HyperLinkTextContactCustomerSupport]";
+    EXPECT_EQ(valueOf(styles, section, "FontHeight"), "11");
+    EXPECT_EQ(valueOf(styles, section, "URLFontHeight"), "11");
+    EXPECT_EQ(valueOf(styles, section, "FontFace"), "Hiragino Sans");
 }
 
 } // namespace

@@ -1,5 +1,8 @@
-// A temporary folder for style-sheet files, removed with the fixture.
+// A temporary folder for style-sheet files, removed with the fixture, and no
+// locale variables (the OS locale is then "en_US") until a test sets them.
 #pragma once
+
+#include "support/LocaleVariables.h"
 
 #include <gtest/gtest.h>
 
@@ -27,4 +30,5 @@ protected:
     }
 
     std::filesystem::path root;
+    testsupport::ScopedLocaleVariables localeVariables;
 };
