@@ -100,8 +100,7 @@ void ErrorListDialogManager::triggerDisplayLinkClick(uint64_t display) { answer(
 
 void ErrorListDialogManager::triggerDisplayClick(uint64_t display, const std::string& message,
                                                  const std::string& data) {
-    const Display* d = findDisplay(display);
-    PendingAlert* entry = d ? findEntry(d->entry) : nullptr;
+    PendingAlert* entry = routedEntry(display);
     if (!entry) {
         K3Log(40, kCategory, "click on %s in an alert without a reply route: nothing sent", logSafe(message));
         return;
@@ -134,13 +133,18 @@ ErrorListDialogManager::PendingAlert* ErrorListDialogManager::findEntry(uint64_t
     return nullptr;
 }
 
+ErrorListDialogManager::PendingAlert* ErrorListDialogManager::routedEntry(uint64_t display) {
+    const Display* d = findDisplay(display);
+    PendingAlert* entry = d ? findEntry(d->entry) : nullptr;
+    return entry && !entry->alert.client.id.empty() ? entry : nullptr;
+}
+
 void ErrorListDialogManager::removeEntry(uint64_t token) {
     std::erase_if(m_pendingModalAlerts, [token](const PendingAlert& p) { return p.token == token; });
 }
 
 void ErrorListDialogManager::answer(uint64_t display, const std::string& buttonId, bool consume) {
-    const Display* d = findDisplay(display);
-    PendingAlert* entry = d ? findEntry(d->entry) : nullptr;
+    PendingAlert* entry = routedEntry(display);
     if (!entry) {
         K3Log(40, kCategory, "%s answer of an alert without a reply route: nothing sent",
               buttonId.empty() ? std::string("accept") : logSafe(buttonId));

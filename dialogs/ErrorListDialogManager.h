@@ -3,9 +3,10 @@
 //
 // Every modal display (queued or not) is bracketed by the main window with
 // beginModalDisplay/endModalDisplay, so an answer always goes to the alert
-// whose display produced it: a display that the queue did not open has no
-// route and sends nothing, and a queued alert leaves the queue when its
-// display ends, whatever ended it.
+// whose display produced it: a display that the queue did not open, or an
+// alert queued without a receiver, has no route and sends nothing (not even
+// "showNextScrim"), and a queued alert leaves the queue when its display
+// ends, whatever ended it.
 #pragma once
 
 #include "dialogs/ActionReceiverClientInfo.h"
@@ -77,6 +78,8 @@ private:
     };
     const Display* findDisplay(uint64_t id) const;
     PendingAlert* findEntry(uint64_t token);
+    // The queued alert of that display when it has a receiver, else null.
+    PendingAlert* routedEntry(uint64_t display);
     void removeEntry(uint64_t token);
     // The answer of a button or link of that display.
     void answer(uint64_t display, const std::string& buttonId, bool consume);

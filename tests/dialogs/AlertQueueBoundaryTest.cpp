@@ -5,6 +5,8 @@
 #include "platform/ModalScript.h"
 #include "platform/ScreenDump.h"
 #include "platform/Testing.h"
+#include "platform/UserActions.h"
+#include "platform/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +169,46 @@ TEST_F(AlertQueueBoundary, AFloatingAlertReturnsAtOnceWithoutAModalSession) {
     h.pump();
     EXPECT_EQ(h.standIn("AppA").received().size(), 0u);
     EXPECT_EQ(h.standIn("K3Container_BL").count("showNextScrim"), 0u);
+}
+
+TEST_F(AlertQueueBoundary, AnAlertShownWithoutAReplyRouteAnswersNothing) {
+    struct Case {
+        const char* what;
+        const char* linkText;  // not empty: the error-list window, whose link is clicked too
+        const char* button;
+    };
+    const Case cases[] = {{"native, first button", "", "Retry"},
+                          {"native, second button", "", "Later"},
+                          {"list window, Done", "XXXX", "Retry"},
+                          {"list window, Cancel", "XXXX", "Later"}};
+    h.host().localisation().setText("$$$/TSRC/GetHelp", "Get help");  // the link's text
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        h.host().clearTrace();
+        auto script = std::make_shared<k3platform::ModalScript>();
+        if (*c.linkText) {
+            script->then([] {
+                for (k3platform::Window* w : k3platform::Window::orderedWindows()) {
+                    if (w->className() != "K3UnifiedErrorListWindow") continue;
+                    k3platform::View* link = w->contentView()->findViewWithIdentifier("customerSupportLink");
+                    ASSERT_NE(link, nullptr);
+                    k3platform::UserActions::clickView(*link, {8, link->frame().size.height / 2});
+                }
+            }, "click the link");
+        }
+        script->pressButtonTitled(c.button);
+        k3platform::ScopedModalResponder responder(script);
+        std::string xml = alertXml("modal", "Sync stopped", "Retry", "Later", "OnSyncAlert", "ctx-42", "AppA");
+        xml.erase(xml.find("<ActionReceiverClientInfo>"), xml.find("</AlertWithList>") - xml.find("<ActionReceiverClientInfo>"));
+        xml.insert(xml.find("</AlertWithList>"), std::string("<linkText>") + c.linkText + "</linkText>");
+        EXPECT_EQ(h.send("ShowAlertWithList", xml), "true");
+        EXPECT_EQ(script->remaining(), 0u);
+        h.pump();
+        for (const HostMessage& m : h.sent()) {
+            EXPECT_EQ(m.message.rfind("OnSyncAlert", 0), std::string::npos) << m.message << " to \"" << m.targetID << "\"";
+            EXPECT_NE(m.message, "showNextScrim");
+        }
+    }
 }
 
 } // namespace
