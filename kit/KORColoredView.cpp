@@ -19,7 +19,9 @@ std::shared_ptr<KORColoredView> KORColoredView::fromNib(Rect frame) {
 
 void KORColoredView::drawRect(GraphicsContext& ctx, const Rect& dirty) {
     View::drawRect(ctx, dirty);
-    if (backgroundColor) ctx.setFillColor(*backgroundColor);
+    // Without a colour of its own it would fill with whatever the context holds.
+    if (!backgroundColor) return;
+    ctx.setFillColor(*backgroundColor);
     if (isRoundedRectBackground) {
         ctx.setCompositingOperation(kCompositeSourceOver);
         ctx.fillPath(BezierPath::withRoundedRect(bounds(), xRadius, yRadius));

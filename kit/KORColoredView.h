@@ -1,4 +1,4 @@
-// A view that fills itself with a colour, optionally as a rounded rectangle.
+// A view that fills itself with its colour, optionally as a rounded rectangle.
 // Made in code it starts with a light grey and radii of 5; loaded from a nib it
 // keeps the nib's values (no colour, square, radii 0) until its owner sets them.
 #pragma once
@@ -19,7 +19,8 @@ public:
     float xRadius = 5.0f;
     float yRadius = 5.0f;
 
-    // With a rounded background the whole bounds are filled, else only the dirty rectangle.
+    // With a rounded background the whole bounds are filled, else only the
+    // dirty rectangle; without a colour nothing is drawn.
     void drawRect(k3platform::GraphicsContext& ctx, const k3platform::Rect& dirty) override;
     std::string dumpAttributes() const override;
 };

@@ -31,14 +31,24 @@ TEST(KORColoredView, RoundedFillsTheWholeBoundsElseOnlyTheDirtyRectangle) {
     EXPECT_EQ(ctx.ops()[0].state.compositing, kCompositeSourceOver);
 }
 
-TEST(KORColoredView, FromNibHasNoColourAndSetsNone) {
+TEST(KORColoredView, WithoutAColourItDrawsNothing) {
+    // As a nib leaves it, and as the main window's rounded content view is.
     auto view = KORColoredView::fromNib(makeRect(0, 0, 10, 10));
     EXPECT_FALSE(view->backgroundColor.has_value());
     EXPECT_EQ(view->xRadius, 0);
+    for (bool rounded : {false, true}) {
+        view->isRoundedRectBackground = rounded;
+        view->xRadius = view->yRadius = rounded ? 5.0f : 0.0f;
+        GraphicsContext ctx;
+        ctx.setFillColor(Color::blueColor());  // whatever the context holds is not the view's
+        view->drawRect(ctx, view->bounds());
+        EXPECT_TRUE(ctx.ops().empty()) << (rounded ? "rounded" : "square");
+    }
+    view->backgroundColor = Color::orangeColor();
     GraphicsContext ctx;
-    ctx.setFillColor(Color::blueColor());
     view->drawRect(ctx, view->bounds());
-    EXPECT_EQ(ctx.ops().at(0).state.fillColor, Color::blueColor()) << "a nil colour sets nothing";
+    ASSERT_EQ(ctx.ops().size(), 1u);
+    EXPECT_EQ(ctx.ops()[0].state.fillColor, Color::orangeColor());
 }
 
 TEST(KORColor, HexTextOfSixDigitsWithOrWithoutHash) {
