@@ -106,12 +106,15 @@ bool KORHyperlinkTextField::setContextInTempAttributedStringForRange(Range range
     if (!m_temp || range.location > m_temp->length() || range.length > m_temp->length() - range.location) return false;
     const std::string contextText = context.value_or(kNone);
     const std::string componentText = componentID.value_or(kNone);
-    const std::string urlText = url.value_or(kNone);
+    // A file link is the "file://" URL of its absolute path, percent-encoded,
+    // also when it is clicked; "XXXX" stays the marker for none.
+    const std::string fileURL = url && isFileURL ? Workspace::fileURL(*url) : std::string();
+    const std::string urlText = !url ? kNone : isFileURL && *url != kNone ? fileURL : *url;
 
     m_temp->beginEditing();
     if (url) {
         if (isFileURL) {
-            m_temp->setLink(range, Workspace::fileURL(*url));
+            m_temp->setLink(range, fileURL);
         } else if (makesURL(*url)) {
             m_temp->setLink(range, *url);
         }

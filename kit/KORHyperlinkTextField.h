@@ -25,7 +25,7 @@ public:
 
     struct LinkRecord {
         k3platform::Range range;
-        std::string url;          // the address text, or "XXXX"
+        std::string url;          // the address text (a file link's "file://" URL), or "XXXX"
         std::string context;      // or "XXXX"
         std::string componentID;  // or "XXXX"
         k3platform::Rect rect;    // one laid-out rectangle of the link

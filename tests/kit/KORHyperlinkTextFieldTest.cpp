@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -186,6 +187,28 @@ TEST_F(HyperlinkTest, FileLinkCarriesAFileURLAndTextAlignFollowsTheTable) {
         const auto a = field->attributedStringValue().attributesAt(5);
         EXPECT_EQ(a.paragraphStyle->alignment, c.expected) << c.align;
         EXPECT_EQ(a.link, Workspace::fileURL("/tmp/My Assets"));
+    }
+}
+
+TEST_F(HyperlinkTest, AFileLinkOpensAsThePercentEncodedFileURL) {
+    struct Case {
+        std::string path;
+        std::string opened;
+    } cases[] = {
+        {"/tmp/My Assets", "file:///tmp/My%20Assets"},
+        {"/tmp/plain.txt", "file:///tmp/plain.txt"},
+        {"/tmp/a%b#c", "file:///tmp/a%25b%23c"},
+        {"docs/a b.txt", Workspace::fileURL(std::filesystem::absolute("docs/a b.txt").string())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Workspace::reset();
+        field->setStringInTempAttributedString("Open folder");
+        field->setContextInTempAttributedStringForString("folder", c.path, true, std::nullopt, std::nullopt);
+        EXPECT_EQ(field->attributedStringValue().attributesAt(5).link, c.opened);
+        clickRecord(0);
+        EXPECT_EQ(Workspace::openedURLs(), std::vector<std::string>{c.opened});
+        EXPECT_TRUE(delegate.events.empty());
     }
 }
 
