@@ -1,6 +1,7 @@
 #include "support/HostHarness.h"
 
 #include "core/HostBoundary.h"
+#include "support/FuzzSeeds.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
 
@@ -51,6 +52,9 @@ HostHarness::HostHarness(HarnessOptions options) {
 }
 
 HostHarness::~HostHarness() {
+    // What reached the module other than through send() (queued records,
+    // broadcasts); a test that cleared the trace leaves only the rest.
+    writeFuzzSeeds(m_host->trace(), 0);
     m_host.reset();
     k3platform::RunLoop::main().clear();
     k3platform::RunLoop::main().unbind();
@@ -60,7 +64,9 @@ HostHarness::~HostHarness() {
 }
 
 std::string HostHarness::send(const std::string& name, const std::string& xmlData, const std::string& sourceID) {
+    const size_t traced = fuzzSeedsWanted() ? m_host->trace().size() : 0;
     k3host::Reply reply = m_host->sendToModule(name, xmlData, sourceID);
+    if (fuzzSeedsWanted()) writeFuzzSeeds(m_host->trace(), traced);
     return reply ? *reply : "(null)";
 }
 

@@ -8,6 +8,7 @@
 #include "core/ExternalGateway.h"
 #include "core/HostBoundary.h"
 #include "host/HostMessage.h"
+#include "support/FuzzSeeds.h"
 #include "support/HostHarness.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ inline std::string deliverInProcess(const std::string& name, const std::string& 
     record.xmlData = xmlData;
     k3host::WireMessage wire(record);
     FreeReplyFn release = nullptr;
+    writeFuzzSeed(record, {});
     const char* reply = HostBoundary::processMessage(wire.get(), &release);
     std::string text = reply ? reply : "(null)";
     if (release && reply) release(reply);
