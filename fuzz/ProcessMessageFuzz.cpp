@@ -4,8 +4,7 @@
 // before the first input. Each input (fuzz/FuzzRecord.h) is one record, any
 // handled name or raw bytes as the name, with its flags, payload (oversized
 // on request) and the replies the host gives to the module's sends while it
-// is handled; the main
-// loop is this thread, served after every record. When the module asks to
+// is handled; the main loop is this thread, served after every record. When the module asks to
 // terminate, the host finalises it and starts it again.
 //
 // Mutations: libFuzzer's own (with the dictionary, fuzz/ProcessMessageFuzz.dict)
