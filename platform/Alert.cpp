@@ -30,14 +30,16 @@ std::vector<Alert*>& runningAlerts() {
 }
 } // namespace
 
-Alert::Alert() = default;
+Alert::Alert() { touch(); }
 
 Alert::~Alert() {
+    touch();
     auto& v = runningAlerts();
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
 }
 
 Button* Alert::addButtonWithTitle(const std::string& title) {
+    touch();
     auto button = std::make_shared<Button>(Rect{}, title);
     const int code = kAlertFirstButtonReturn + static_cast<int>(m_buttons.size());
     button->setTag(code);
@@ -54,6 +56,7 @@ Button* Alert::addButtonWithTitle(const std::string& title) {
 }
 
 Window& Alert::window() {
+    touch();
     if (!m_window) {
         m_window = std::make_unique<AlertPanel>(*this);
         m_window->setLevel(kModalPanelWindowLevel);
@@ -62,6 +65,7 @@ Window& Alert::window() {
 }
 
 void Alert::layout() {
+    touch();
     Window& w = window();
     auto content = std::make_shared<View>();
     const double width = w.contentRectForFrameRect(w.frame()).size.width;
@@ -116,6 +120,7 @@ void Alert::layout() {
 }
 
 int Alert::runModal() {
+    touch();
     if (m_buttons.empty()) addButtonWithTitle("OK");
     layout();
     Window& w = window();
@@ -134,6 +139,7 @@ int Alert::runModal() {
 }
 
 bool Alert::pressButton(size_t index) {
+    touch();
     if (!m_session || index >= m_buttons.size()) return false;
     return m_buttons[index]->performClick();
 }

@@ -26,30 +26,30 @@ public:
     ~Alert() override;
     std::string className() const override { return "NSAlert"; }
 
-    const std::string& messageText() const { return m_message; }
-    void setMessageText(std::string t) { m_message = std::move(t); }
-    const std::string& informativeText() const { return m_informative; }
-    void setInformativeText(std::string t) { m_informative = std::move(t); }
-    AlertStyle alertStyle() const { return m_style; }
-    void setAlertStyle(AlertStyle s) { m_style = s; }
-    const std::string& iconName() const { return m_icon; }
-    void setIconName(std::string name) { m_icon = std::move(name); }
-    const std::shared_ptr<View>& accessoryView() const { return m_accessory; }
-    void setAccessoryView(std::shared_ptr<View> v) { m_accessory = std::move(v); }
+    const std::string& messageText() const { touch(); return m_message; }
+    void setMessageText(std::string t) { touch(); m_message = std::move(t); }
+    const std::string& informativeText() const { touch(); return m_informative; }
+    void setInformativeText(std::string t) { touch(); m_informative = std::move(t); }
+    AlertStyle alertStyle() const { touch(); return m_style; }
+    void setAlertStyle(AlertStyle s) { touch(); m_style = s; }
+    const std::string& iconName() const { touch(); return m_icon; }
+    void setIconName(std::string name) { touch(); m_icon = std::move(name); }
+    const std::shared_ptr<View>& accessoryView() const { touch(); return m_accessory; }
+    void setAccessoryView(std::shared_ptr<View> v) { touch(); m_accessory = std::move(v); }
 
     // The first button answers with Return, a button titled "Cancel" with Escape.
     Button* addButtonWithTitle(const std::string& title);
-    const std::vector<std::shared_ptr<Button>>& buttons() const { return m_buttons; }
+    const std::vector<std::shared_ptr<Button>>& buttons() const { touch(); return m_buttons; }
 
     // The panel the alert is shown in (laid out anew by each runModal).
     Window& window();
 
     // Blocks in a modal session until a button is pressed or the session is stopped.
     int runModal();
-    bool isRunning() const { return m_session != 0; }
+    bool isRunning() const { touch(); return m_session != 0; }
     // A user press of button index (0-based); false when the alert is not running or has no such button.
     bool pressButton(size_t index);
-    int lastResponse() const { return m_lastResponse; }
+    int lastResponse() const { touch(); return m_lastResponse; }
 
     // The alerts that are running now, outermost first.
     static std::vector<Alert*> running();

@@ -30,18 +30,18 @@ public:
     explicit ButtonCell(std::string title = {}) : m_title(std::move(title)) {}
     std::string className() const override { return "NSButtonCell"; }
 
-    const std::string& title() const { return m_title; }
-    void setTitle(std::string t) { m_title = std::move(t); }
+    const std::string& title() const { touch(); return m_title; }
+    void setTitle(std::string t) { touch(); m_title = std::move(t); }
     // The title as attributed text: the cell's font over the whole title.
     virtual AttributedString attributedTitle() const;
-    const Font& font() const { return m_font; }
-    void setFont(Font f) { m_font = std::move(f); }
-    bool isHighlighted() const { return m_highlighted; }
-    void setHighlighted(bool on) { m_highlighted = on; }
-    int state() const { return m_state; }
-    void setState(int s) { m_state = s; }
-    View* controlView() const { return m_controlView; }
-    void setControlView(View* v) { m_controlView = v; }
+    const Font& font() const { touch(); return m_font; }
+    void setFont(Font f) { touch(); m_font = std::move(f); }
+    bool isHighlighted() const { touch(); return m_highlighted; }
+    void setHighlighted(bool on) { touch(); m_highlighted = on; }
+    int state() const { touch(); return m_state; }
+    void setState(int s) { touch(); m_state = s; }
+    View* controlView() const { touch(); return m_controlView; }
+    void setControlView(View* v) { touch(); m_controlView = v; }
 
     virtual Rect titleRectForBounds(const Rect& bounds) const;
     virtual Size cellSize() const;
@@ -66,26 +66,26 @@ public:
     explicit Button(Rect frame = {}, std::string title = {}, std::string className = "NSButton");
     ~Button() override;
 
-    const std::string& title() const { return m_cell->title(); }
-    void setTitle(std::string t) { m_cell->setTitle(std::move(t)); }
-    int state() const { return m_cell->state(); }
-    void setState(int s) { m_cell->setState(s); }
-    bool isEnabled() const { return m_enabled; }
-    void setEnabled(bool on) { m_enabled = on; }
-    const std::string& keyEquivalent() const { return m_keyEquivalent; }
-    void setKeyEquivalent(std::string k) { m_keyEquivalent = std::move(k); }
-    const std::string& imageName() const { return m_imageName; }
-    void setImageName(std::string n) { m_imageName = std::move(n); }
-    void setAction(Action a) { m_action = std::move(a); }
-    bool hasAction() const { return static_cast<bool>(m_action); }
+    const std::string& title() const { touch(); return m_cell->title(); }
+    void setTitle(std::string t) { touch(); m_cell->setTitle(std::move(t)); }
+    int state() const { touch(); return m_cell->state(); }
+    void setState(int s) { touch(); m_cell->setState(s); }
+    bool isEnabled() const { touch(); return m_enabled; }
+    void setEnabled(bool on) { touch(); m_enabled = on; }
+    const std::string& keyEquivalent() const { touch(); return m_keyEquivalent; }
+    void setKeyEquivalent(std::string k) { touch(); m_keyEquivalent = std::move(k); }
+    const std::string& imageName() const { touch(); return m_imageName; }
+    void setImageName(std::string n) { touch(); m_imageName = std::move(n); }
+    void setAction(Action a) { touch(); m_action = std::move(a); }
+    bool hasAction() const { touch(); return static_cast<bool>(m_action); }
 
-    const std::shared_ptr<ButtonCell>& cell() const { return m_cell; }
+    const std::shared_ptr<ButtonCell>& cell() const { touch(); return m_cell; }
     // Keeps the title; the cell's control view becomes this button.
     void setCell(std::shared_ptr<ButtonCell> cell);
 
     // A click: the action runs when the button is enabled and visible. Returns whether it ran.
     bool performClick();
-    int clickCount() const { return m_clicks; }
+    int clickCount() const { touch(); return m_clicks; }
     // Width grown or shrunk to the cell's natural size, keeping the origin.
     void sizeToFit();
 
@@ -107,28 +107,28 @@ public:
     explicit TextField(Rect frame = {}, std::string text = {}, std::string className = "NSTextField");
 
     // Setting the plain string drops the attributes; setting attributed text sets the string too.
-    const std::string& stringValue() const { return m_text.string(); }
-    void setStringValue(const std::string& s) { m_text = AttributedString(s); }
-    const AttributedString& attributedStringValue() const { return m_text; }
-    void setAttributedStringValue(const AttributedString& s) { m_text = s; }
+    const std::string& stringValue() const { touch(); return m_text.string(); }
+    void setStringValue(const std::string& s) { touch(); m_text = AttributedString(s); }
+    const AttributedString& attributedStringValue() const { touch(); return m_text; }
+    void setAttributedStringValue(const AttributedString& s) { touch(); m_text = s; }
 
-    bool isEditable() const { return m_editable; }
-    void setEditable(bool on) { m_editable = on; }
-    bool isSelectable() const { return m_selectable; }
-    void setSelectable(bool on) { m_selectable = on; }
-    bool isBezeled() const { return m_bezeled; }
-    void setBezeled(bool on) { m_bezeled = on; }
-    bool drawsBackground() const { return m_drawsBackground; }
-    void setDrawsBackground(bool on) { m_drawsBackground = on; }
-    const Font& font() const { return m_font; }
-    void setFont(Font f) { m_font = std::move(f); }
-    const Color& textColor() const { return m_textColor; }
-    void setTextColor(Color c) { m_textColor = c; }
-    TextAlignment alignment() const { return m_alignment; }
-    void setAlignment(TextAlignment a) { m_alignment = a; }
-    const std::string& placeholder() const { return m_placeholder; }
-    void setPlaceholder(std::string p) { m_placeholder = std::move(p); }
-    virtual bool isSecure() const { return false; }
+    bool isEditable() const { touch(); return m_editable; }
+    void setEditable(bool on) { touch(); m_editable = on; }
+    bool isSelectable() const { touch(); return m_selectable; }
+    void setSelectable(bool on) { touch(); m_selectable = on; }
+    bool isBezeled() const { touch(); return m_bezeled; }
+    void setBezeled(bool on) { touch(); m_bezeled = on; }
+    bool drawsBackground() const { touch(); return m_drawsBackground; }
+    void setDrawsBackground(bool on) { touch(); m_drawsBackground = on; }
+    const Font& font() const { touch(); return m_font; }
+    void setFont(Font f) { touch(); m_font = std::move(f); }
+    const Color& textColor() const { touch(); return m_textColor; }
+    void setTextColor(Color c) { touch(); m_textColor = c; }
+    TextAlignment alignment() const { touch(); return m_alignment; }
+    void setAlignment(TextAlignment a) { touch(); m_alignment = a; }
+    const std::string& placeholder() const { touch(); return m_placeholder; }
+    void setPlaceholder(std::string p) { touch(); m_placeholder = std::move(p); }
+    virtual bool isSecure() const { touch(); return false; }
 
     Rect titleRectForBounds(const Rect& bounds) const;
     // The size the text needs when wrapped in the bounds' width (title rectangle, no
@@ -156,7 +156,7 @@ private:
 class SecureTextField : public TextField {
 public:
     explicit SecureTextField(Rect frame = {}) : TextField(frame, {}, "NSSecureTextField") {}
-    bool isSecure() const override { return true; }
+    bool isSecure() const override { touch(); return true; }
     std::string dumpAttributes() const override;
 };
 
@@ -169,12 +169,12 @@ class ImageView : public View {
 public:
     explicit ImageView(Rect frame = {}, std::string className = "NSImageView") : View(frame, std::move(className)) {}
     // The name of the image shown; empty for none.
-    const std::string& imageName() const { return m_image; }
-    void setImageName(std::string name) { m_image = std::move(name); }
-    ImageAlignment imageAlignment() const { return m_alignment; }
-    void setImageAlignment(ImageAlignment a) { m_alignment = a; }
-    int imageFrameStyle() const { return m_frameStyle; }
-    void setImageFrameStyle(int s) { m_frameStyle = s; }
+    const std::string& imageName() const { touch(); return m_image; }
+    void setImageName(std::string name) { touch(); m_image = std::move(name); }
+    ImageAlignment imageAlignment() const { touch(); return m_alignment; }
+    void setImageAlignment(ImageAlignment a) { touch(); m_alignment = a; }
+    int imageFrameStyle() const { touch(); return m_frameStyle; }
+    void setImageFrameStyle(int s) { touch(); m_frameStyle = s; }
     std::string dumpAttributes() const override;
 
 private:

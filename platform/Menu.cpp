@@ -11,7 +11,7 @@ std::vector<Menu*>& openList() {
 } // namespace
 
 MenuItem::MenuItem(std::string title, Action action, std::string keyEquivalent)
-    : m_title(std::move(title)), m_key(std::move(keyEquivalent)), m_action(std::move(action)) {}
+    : m_title(std::move(title)), m_key(std::move(keyEquivalent)), m_action(std::move(action)) { touch(); }
 
 std::shared_ptr<MenuItem> MenuItem::separatorItem() {
     auto item = std::make_shared<MenuItem>();
@@ -20,30 +20,34 @@ std::shared_ptr<MenuItem> MenuItem::separatorItem() {
     return item;
 }
 
-void MenuItem::setSubmenu(std::shared_ptr<Menu> m) { m_submenu = std::move(m); }
+void MenuItem::setSubmenu(std::shared_ptr<Menu> m) { touch(); m_submenu = std::move(m); }
 
 void MenuItem::invoke() {
+    touch();
     if (m_action) {
         auto action = m_action;
         action(*this);
     }
 }
 
-Menu::Menu(std::string title) : m_title(std::move(title)) {}
+Menu::Menu(std::string title) : m_title(std::move(title)) { touch(); }
 
 Menu::~Menu() {
+    touch();
     for (auto& item : m_items) item->m_menu = nullptr;
     auto& v = openList();
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
 }
 
-MenuItem* Menu::addItem(std::shared_ptr<MenuItem> item) { return insertItem(std::move(item), m_items.size()); }
+MenuItem* Menu::addItem(std::shared_ptr<MenuItem> item) { touch(); return insertItem(std::move(item), m_items.size()); }
 
 MenuItem* Menu::addItem(const std::string& title, MenuItem::Action action, const std::string& key) {
+    touch();
     return addItem(std::make_shared<MenuItem>(title, std::move(action), key));
 }
 
 MenuItem* Menu::insertItem(std::shared_ptr<MenuItem> item, size_t index) {
+    touch();
     if (!item || item->m_menu) return nullptr;  // an item belongs to one menu at a time
     item->m_menu = this;
     index = std::min(index, m_items.size());
@@ -52,24 +56,28 @@ MenuItem* Menu::insertItem(std::shared_ptr<MenuItem> item, size_t index) {
 }
 
 void Menu::removeItemAtIndex(size_t index) {
+    touch();
     if (index >= m_items.size()) return;
     m_items[index]->m_menu = nullptr;
     m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void Menu::removeItem(MenuItem* item) {
+    touch();
     const int i = indexOfItem(item);
     if (i >= 0) removeItemAtIndex(static_cast<size_t>(i));
 }
 
 void Menu::removeAllItems() {
+    touch();
     for (auto& item : m_items) item->m_menu = nullptr;
     m_items.clear();
 }
 
-MenuItem* Menu::itemAtIndex(size_t index) const { return index < m_items.size() ? m_items[index].get() : nullptr; }
+MenuItem* Menu::itemAtIndex(size_t index) const { touch(); return index < m_items.size() ? m_items[index].get() : nullptr; }
 
 MenuItem* Menu::itemWithTag(int tag) const {
+    touch();
     for (auto& item : m_items) {
         if (item->tag() == tag) return item.get();
     }
@@ -77,6 +85,7 @@ MenuItem* Menu::itemWithTag(int tag) const {
 }
 
 MenuItem* Menu::itemWithTitle(const std::string& title) const {
+    touch();
     for (auto& item : m_items) {
         if (!item->isSeparatorItem() && item->title() == title) return item.get();
     }
@@ -84,6 +93,7 @@ MenuItem* Menu::itemWithTitle(const std::string& title) const {
 }
 
 int Menu::indexOfItem(const MenuItem* item) const {
+    touch();
     for (size_t i = 0; i < m_items.size(); ++i) {
         if (m_items[i].get() == item) return static_cast<int>(i);
     }
@@ -91,6 +101,7 @@ int Menu::indexOfItem(const MenuItem* item) const {
 }
 
 void Menu::open() {
+    touch();
     if (m_open) return;
     if (m_delegate) m_delegate->menuNeedsUpdate(*this);
     if (m_delegate) m_delegate->menuWillOpen(*this);
@@ -99,6 +110,7 @@ void Menu::open() {
 }
 
 void Menu::cancelTracking() {
+    touch();
     if (!m_open) return;
     m_open = false;
     auto& v = openList();
@@ -107,6 +119,7 @@ void Menu::cancelTracking() {
 }
 
 bool Menu::chooseItem(MenuItem* item) {
+    touch();
     if (!item || indexOfItem(item) < 0 || item->isSeparatorItem() || !item->isEnabled() || item->isHidden()) {
         return false;
     }
@@ -116,7 +129,7 @@ bool Menu::chooseItem(MenuItem* item) {
     return true;
 }
 
-bool Menu::chooseItemWithTitle(const std::string& title) { return chooseItem(itemWithTitle(title)); }
+bool Menu::chooseItemWithTitle(const std::string& title) { touch(); return chooseItem(itemWithTitle(title)); }
 
 std::vector<Menu*> Menu::openMenus() { return openList(); }
 

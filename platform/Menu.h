@@ -21,26 +21,26 @@ public:
     static std::shared_ptr<MenuItem> separatorItem();
     std::string className() const override { return "NSMenuItem"; }
 
-    const std::string& title() const { return m_title; }
-    void setTitle(std::string t) { m_title = std::move(t); }
-    int tag() const { return m_tag; }
-    void setTag(int t) { m_tag = t; }
-    bool isEnabled() const { return m_enabled; }
-    void setEnabled(bool on) { m_enabled = on; }
-    bool isHidden() const { return m_hidden; }
-    void setHidden(bool on) { m_hidden = on; }
+    const std::string& title() const { touch(); return m_title; }
+    void setTitle(std::string t) { touch(); m_title = std::move(t); }
+    int tag() const { touch(); return m_tag; }
+    void setTag(int t) { touch(); m_tag = t; }
+    bool isEnabled() const { touch(); return m_enabled; }
+    void setEnabled(bool on) { touch(); m_enabled = on; }
+    bool isHidden() const { touch(); return m_hidden; }
+    void setHidden(bool on) { touch(); m_hidden = on; }
     int state() const { return m_state; }  // 0 off, 1 on, -1 mixed
-    void setState(int s) { m_state = s; }
-    bool isSeparatorItem() const { return m_separator; }
-    const std::string& keyEquivalent() const { return m_key; }
-    void setKeyEquivalent(std::string k) { m_key = std::move(k); }
-    const std::string& representedObject() const { return m_represented; }
-    void setRepresentedObject(std::string r) { m_represented = std::move(r); }
-    void setAction(Action a) { m_action = std::move(a); }
-    bool hasAction() const { return static_cast<bool>(m_action); }
-    const std::shared_ptr<Menu>& submenu() const { return m_submenu; }
+    void setState(int s) { touch(); m_state = s; }
+    bool isSeparatorItem() const { touch(); return m_separator; }
+    const std::string& keyEquivalent() const { touch(); return m_key; }
+    void setKeyEquivalent(std::string k) { touch(); m_key = std::move(k); }
+    const std::string& representedObject() const { touch(); return m_represented; }
+    void setRepresentedObject(std::string r) { touch(); m_represented = std::move(r); }
+    void setAction(Action a) { touch(); m_action = std::move(a); }
+    bool hasAction() const { touch(); return static_cast<bool>(m_action); }
+    const std::shared_ptr<Menu>& submenu() const { touch(); return m_submenu; }
     void setSubmenu(std::shared_ptr<Menu> m);
-    Menu* menu() const { return m_menu; }
+    Menu* menu() const { touch(); return m_menu; }
 
     // Runs the action (no checks; Menu::chooseItem checks).
     void invoke();
@@ -74,10 +74,10 @@ public:
     ~Menu() override;
     std::string className() const override { return "NSMenu"; }
 
-    const std::string& title() const { return m_title; }
-    void setTitle(std::string t) { m_title = std::move(t); }
-    const std::vector<std::shared_ptr<MenuItem>>& items() const { return m_items; }
-    size_t numberOfItems() const { return m_items.size(); }
+    const std::string& title() const { touch(); return m_title; }
+    void setTitle(std::string t) { touch(); m_title = std::move(t); }
+    const std::vector<std::shared_ptr<MenuItem>>& items() const { touch(); return m_items; }
+    size_t numberOfItems() const { touch(); return m_items.size(); }
     MenuItem* addItem(std::shared_ptr<MenuItem> item);
     MenuItem* addItem(const std::string& title, MenuItem::Action action = {}, const std::string& key = {});
     MenuItem* insertItem(std::shared_ptr<MenuItem> item, size_t index);
@@ -90,18 +90,18 @@ public:
     // -1 when the item is not in this menu.
     int indexOfItem(const MenuItem* item) const;
 
-    MenuDelegate* delegate() const { return m_delegate; }
-    void setDelegate(MenuDelegate* d) { m_delegate = d; }
+    MenuDelegate* delegate() const { touch(); return m_delegate; }
+    void setDelegate(MenuDelegate* d) { touch(); m_delegate = d; }
     // Whether the menu decides its items' enabling itself (on by default);
     // off, each item's own enabled flag holds.
-    bool autoenablesItems() const { return m_autoenablesItems; }
-    void setAutoenablesItems(bool on) { m_autoenablesItems = on; }
+    bool autoenablesItems() const { touch(); return m_autoenablesItems; }
+    void setAutoenablesItems(bool on) { touch(); m_autoenablesItems = on; }
 
     // Opening asks the delegate to update the menu first.
     void open();
-    bool isOpen() const { return m_open; }
+    bool isOpen() const { touch(); return m_open; }
     void cancelTracking();
-    void cancelTrackingWithoutAnimation() { cancelTracking(); }
+    void cancelTrackingWithoutAnimation() { touch(); cancelTracking(); }
     // A user choice: closes the menu and runs the item's action when the item is enabled,
     // visible, no separator and in this menu; returns whether the action ran.
     bool chooseItem(MenuItem* item);

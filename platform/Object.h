@@ -5,6 +5,9 @@
 // null and is never dereferenced.
 #pragma once
 
+#include "platform/MainThreadCheck.h"
+
+#include <source_location>
 #include <string>
 
 namespace k3platform {
@@ -20,6 +23,12 @@ public:
     virtual std::string className() const { return "NSObject"; }
     // This object's address as pointer text.
     std::string pointerText() const;
+
+protected:
+    // Window-system objects call this in every operation (see MainThreadCheck.h).
+    void touch(std::source_location where = std::source_location::current()) const {
+        if (mainThreadCheckEnabled()) checkMainThread(className(), this, where.function_name());
+    }
 };
 
 // "0x" and lower-case hexadecimal digits; "0x0" for null.

@@ -16,18 +16,21 @@ void forget(Popover* p) {
 
 Popover::Popover()
     : m_window(std::make_unique<Window>(Rect{}, kWindowStyleBorderless, "_NSPopoverWindow")) {
+    touch();
     m_window->setLevel(kPopUpMenuWindowLevel);
 }
 
-Popover::~Popover() { forget(this); }
+Popover::~Popover() { touch(); forget(this); }
 
 Size Popover::contentSize() const {
+    touch();
     if (m_contentSize) return *m_contentSize;
     if (m_controller && m_controller->view()) return m_controller->view()->frame().size;
     return {};
 }
 
 void Popover::showRelativeTo(const Rect& positioningRect, View* ofView, int preferredEdge) {
+    touch();
     if (!ofView || !m_controller || !m_controller->view()) return;
     m_positioningRect = positioningRect;
     m_positioningView = ofView;
@@ -56,6 +59,7 @@ void Popover::showRelativeTo(const Rect& positioningRect, View* ofView, int pref
 }
 
 bool Popover::performClose() {
+    touch();
     if (!m_shown) return false;
     if (m_delegate && !m_delegate->popoverShouldClose(*this)) return false;
     finishClose(kPopoverCloseReasonStandard);
@@ -63,10 +67,12 @@ bool Popover::performClose() {
 }
 
 void Popover::close() {
+    touch();
     if (m_shown) finishClose(kPopoverCloseReasonStandard);
 }
 
 bool Popover::detach() {
+    touch();
     if (!m_shown || !m_delegate || !m_delegate->popoverShouldDetach(*this)) return false;
     Window* detached = m_delegate->detachableWindowForPopover(*this);
     const Rect where = m_window->frame();
@@ -79,6 +85,7 @@ bool Popover::detach() {
 }
 
 void Popover::finishClose(const std::string& reason) {
+    touch();
     if (m_delegate) m_delegate->popoverWillClose(*this);
     m_shown = false;
     forget(this);

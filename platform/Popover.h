@@ -46,28 +46,28 @@ public:
     ~Popover() override;
     std::string className() const override { return "NSPopover"; }
 
-    const std::shared_ptr<ViewController>& contentViewController() const { return m_controller; }
-    void setContentViewController(std::shared_ptr<ViewController> vc) { m_controller = std::move(vc); }
+    const std::shared_ptr<ViewController>& contentViewController() const { touch(); return m_controller; }
+    void setContentViewController(std::shared_ptr<ViewController> vc) { touch(); m_controller = std::move(vc); }
     // The content view's size unless set.
     Size contentSize() const;
-    void setContentSize(Size s) { m_contentSize = s; }
-    PopoverBehavior behavior() const { return m_behavior; }
-    void setBehavior(PopoverBehavior b) { m_behavior = b; }
-    bool animates() const { return m_animates; }
-    void setAnimates(bool on) { m_animates = on; }
-    const std::string& appearanceName() const { return m_appearance; }
-    void setAppearanceName(std::string n) { m_appearance = std::move(n); }
-    PopoverDelegate* delegate() const { return m_delegate; }
-    void setDelegate(PopoverDelegate* d) { m_delegate = d; }
+    void setContentSize(Size s) { touch(); m_contentSize = s; }
+    PopoverBehavior behavior() const { touch(); return m_behavior; }
+    void setBehavior(PopoverBehavior b) { touch(); m_behavior = b; }
+    bool animates() const { touch(); return m_animates; }
+    void setAnimates(bool on) { touch(); m_animates = on; }
+    const std::string& appearanceName() const { touch(); return m_appearance; }
+    void setAppearanceName(std::string n) { touch(); m_appearance = std::move(n); }
+    PopoverDelegate* delegate() const { touch(); return m_delegate; }
+    void setDelegate(PopoverDelegate* d) { touch(); m_delegate = d; }
 
-    bool isShown() const { return m_shown; }
+    bool isShown() const { touch(); return m_shown; }
     // The anchor: the rectangle in the view's coordinates, and the edge it hangs from.
     void showRelativeTo(const Rect& positioningRect, View* ofView, int preferredEdge);
-    Rect positioningRect() const { return m_positioningRect; }
-    View* positioningView() const { return isLive(m_positioningView) ? m_positioningView : nullptr; }
-    int preferredEdge() const { return m_edge; }
+    Rect positioningRect() const { touch(); return m_positioningRect; }
+    View* positioningView() const { touch(); return isLive(m_positioningView) ? m_positioningView : nullptr; }
+    int preferredEdge() const { touch(); return m_edge; }
     // The anchor in screen coordinates (at the last show).
-    Rect anchorOnScreen() const { return m_anchorOnScreen; }
+    Rect anchorOnScreen() const { touch(); return m_anchorOnScreen; }
 
     // Asks the delegate; closes (reason standard) unless it refuses. Returns whether it closed.
     bool performClose();
@@ -78,8 +78,8 @@ public:
     bool detach();
 
     // The window the content is shown in while the popover is shown.
-    Window& window() { return *m_window; }
-    int showCount() const { return m_showCount; }
+    Window& window() { touch(); return *m_window; }
+    int showCount() const { touch(); return m_showCount; }
 
     // Every popover shown now.
     static std::vector<Popover*> shownPopovers();

@@ -46,18 +46,21 @@ StatusItem::StatusItem(double length)
       m_button(std::make_shared<Button>(makeRect(0, 0, length, Screen::kMenuBarThickness), "", "NSStatusBarButton")),
       m_window(std::make_unique<Window>(makeRect(0, 0, length, Screen::kMenuBarThickness), kWindowStyleBorderless,
                                         "NSStatusBarWindow")) {
+    touch();
     m_window->setLevel(kStatusWindowLevel);
     m_window->contentView()->addSubview(m_button);
 }
 
-StatusItem::~StatusItem() { StatusBar::system().removeStatusItem(*this); }
+StatusItem::~StatusItem() { touch(); StatusBar::system().removeStatusItem(*this); }
 
 void StatusItem::setLength(double l) {
+    touch();
     m_length = l;
     if (m_inBar) StatusBar::system().layout();
 }
 
 void StatusItem::setView(std::shared_ptr<View> view) {
+    touch();
     if (m_view) m_view->removeFromSuperview();
     m_view = std::move(view);
     m_button->setHidden(static_cast<bool>(m_view));
@@ -65,6 +68,7 @@ void StatusItem::setView(std::shared_ptr<View> view) {
 }
 
 void StatusItem::click() {
+    touch();
     if (!m_inBar || !m_visible) return;
     if (m_view) {
         const Rect f = m_view->frame();

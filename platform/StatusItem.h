@@ -39,29 +39,29 @@ public:
     ~StatusItem() override;
     std::string className() const override { return "NSStatusItem"; }
 
-    double length() const { return m_length; }
+    double length() const { touch(); return m_length; }
     void setLength(double l);
-    bool isVisible() const { return m_visible; }
-    void setVisible(bool on) { m_visible = on; }
-    bool isInStatusBar() const { return m_inBar; }
+    bool isVisible() const { touch(); return m_visible; }
+    void setVisible(bool on) { touch(); m_visible = on; }
+    bool isInStatusBar() const { touch(); return m_inBar; }
 
     // The item's own button (image name, title, highlight) used when it has no custom view.
-    Button& button() { return *m_button; }
-    const std::string& imageName() const { return m_button->imageName(); }
-    void setImageName(std::string n) { m_button->setImageName(std::move(n)); }
-    const std::string& title() const { return m_button->title(); }
-    void setTitle(std::string t) { m_button->setTitle(std::move(t)); }
-    bool isHighlighted() const { return m_highlighted; }
-    void setHighlighted(bool on) { m_highlighted = on; }
+    Button& button() { touch(); return *m_button; }
+    const std::string& imageName() const { touch(); return m_button->imageName(); }
+    void setImageName(std::string n) { touch(); m_button->setImageName(std::move(n)); }
+    const std::string& title() const { touch(); return m_button->title(); }
+    void setTitle(std::string t) { touch(); m_button->setTitle(std::move(t)); }
+    bool isHighlighted() const { touch(); return m_highlighted; }
+    void setHighlighted(bool on) { touch(); m_highlighted = on; }
 
     // A custom view replaces the button in the item's window.
-    const std::shared_ptr<View>& view() const { return m_view; }
+    const std::shared_ptr<View>& view() const { touch(); return m_view; }
     void setView(std::shared_ptr<View> view);
-    const std::shared_ptr<Menu>& menu() const { return m_menu; }
-    void setMenu(std::shared_ptr<Menu> menu) { m_menu = std::move(menu); }
+    const std::shared_ptr<Menu>& menu() const { touch(); return m_menu; }
+    void setMenu(std::shared_ptr<Menu> menu) { touch(); m_menu = std::move(menu); }
 
     // The small window the item's content sits in (on screen while the item is in the bar).
-    Window& window() { return *m_window; }
+    Window& window() { touch(); return *m_window; }
 
     // A user click: the custom view's mouseDown, else the menu opens, else the button's action.
     void click();

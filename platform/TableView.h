@@ -28,16 +28,16 @@ public:
     std::string className() const override { return "NSTextFieldCell"; }
 
     // The object value is text; setting it replaces the attributed value with plain text.
-    const std::string& objectValue() const { return m_text.string(); }
-    void setObjectValue(const std::string& v) { m_text = AttributedString(v); }
-    const AttributedString& attributedStringValue() const { return m_text; }
-    void setAttributedStringValue(AttributedString s) { m_text = std::move(s); }
-    const Font& font() const { return m_font; }
-    void setFont(Font f) { m_font = std::move(f); }
-    bool isHighlighted() const { return m_highlighted; }
-    void setHighlighted(bool on) { m_highlighted = on; }
-    View* controlView() const { return m_controlView; }
-    void setControlView(View* v) { m_controlView = v; }
+    const std::string& objectValue() const { touch(); return m_text.string(); }
+    void setObjectValue(const std::string& v) { touch(); m_text = AttributedString(v); }
+    const AttributedString& attributedStringValue() const { touch(); return m_text; }
+    void setAttributedStringValue(AttributedString s) { touch(); m_text = std::move(s); }
+    const Font& font() const { touch(); return m_font; }
+    void setFont(Font f) { touch(); m_font = std::move(f); }
+    bool isHighlighted() const { touch(); return m_highlighted; }
+    void setHighlighted(bool on) { touch(); m_highlighted = on; }
+    View* controlView() const { touch(); return m_controlView; }
+    void setControlView(View* v) { touch(); m_controlView = v; }
 
     // The text wrapped in the bounds' width less 4, unbounded height; plus the 4 points.
     virtual Size cellSizeForBounds(const Rect& bounds) const;
@@ -61,12 +61,12 @@ public:
     explicit TableColumn(std::string identifier, double width = 100)
         : m_identifier(std::move(identifier)), m_width(width), m_cell(std::make_shared<TextFieldCell>()) {}
     std::string className() const override { return "NSTableColumn"; }
-    const std::string& identifier() const { return m_identifier; }
-    double width() const { return m_width; }
-    void setWidth(double w) { m_width = w; }
-    const std::string& title() const { return m_title; }
-    void setTitle(std::string t) { m_title = std::move(t); }
-    const std::shared_ptr<TextFieldCell>& dataCell() const { return m_cell; }
+    const std::string& identifier() const { touch(); return m_identifier; }
+    double width() const { touch(); return m_width; }
+    void setWidth(double w) { touch(); m_width = w; }
+    const std::string& title() const { touch(); return m_title; }
+    void setTitle(std::string t) { touch(); m_title = std::move(t); }
+    const std::shared_ptr<TextFieldCell>& dataCell() const { touch(); return m_cell; }
     void setDataCell(std::shared_ptr<TextFieldCell> cell) {
         if (cell) m_cell = std::move(cell);
     }
@@ -100,30 +100,30 @@ public:
     explicit TableView(Rect frame = {}, std::string className = "NSTableView") : View(frame, std::move(className)) {}
 
     void addTableColumn(std::shared_ptr<TableColumn> column);
-    const std::vector<std::shared_ptr<TableColumn>>& tableColumns() const { return m_columns; }
+    const std::vector<std::shared_ptr<TableColumn>>& tableColumns() const { touch(); return m_columns; }
     // -1 when there is no column of that identifier.
     int columnWithIdentifier(const std::string& identifier) const;
     TableColumn* tableColumnWithIdentifier(const std::string& identifier) const;
 
-    TableViewDataSource* dataSource() const { return m_dataSource; }
-    void setDataSource(TableViewDataSource* ds) { m_dataSource = ds; }
-    TableViewDelegate* delegate() const { return m_delegate; }
-    void setDelegate(TableViewDelegate* d) { m_delegate = d; }
+    TableViewDataSource* dataSource() const { touch(); return m_dataSource; }
+    void setDataSource(TableViewDataSource* ds) { touch(); m_dataSource = ds; }
+    TableViewDelegate* delegate() const { touch(); return m_delegate; }
+    void setDelegate(TableViewDelegate* d) { touch(); m_delegate = d; }
 
-    double rowHeight() const { return m_rowHeight; }
-    void setRowHeight(double h) { m_rowHeight = h; }
+    double rowHeight() const { touch(); return m_rowHeight; }
+    void setRowHeight(double h) { touch(); m_rowHeight = h; }
     // Asks the data source for the rows and the delegate for their heights again.
     void reloadData();
-    int reloadCount() const { return m_reloads; }
-    int numberOfRows() const { return static_cast<int>(m_heights.size()); }
+    int reloadCount() const { touch(); return m_reloads; }
+    int numberOfRows() const { touch(); return static_cast<int>(m_heights.size()); }
     double heightOfRow(int row) const;
 
-    int selectedRow() const { return m_selected; }
+    int selectedRow() const { touch(); return m_selected; }
     // -1 clears the selection; a row outside the table is ignored.
     void selectRow(int row);
-    int clickedRow() const { return m_clicked; }
-    void setClickedRow(int row) { m_clicked = row; }
-    void setDoubleAction(Action a) { m_doubleAction = std::move(a); }
+    int clickedRow() const { touch(); return m_clicked; }
+    void setClickedRow(int row) { touch(); m_clicked = row; }
+    void setDoubleAction(Action a) { touch(); m_doubleAction = std::move(a); }
     // Runs the double action (a double click on a row).
     void performDoubleAction();
 
@@ -151,10 +151,10 @@ private:
 class ScrollView : public View {
 public:
     explicit ScrollView(Rect frame = {}) : View(frame, "NSScrollView") {}
-    const std::shared_ptr<View>& documentView() const { return m_document; }
+    const std::shared_ptr<View>& documentView() const { touch(); return m_document; }
     void setDocumentView(std::shared_ptr<View> v);
-    bool hasVerticalScroller() const { return m_vertical; }
-    void setHasVerticalScroller(bool on) { m_vertical = on; }
+    bool hasVerticalScroller() const { touch(); return m_vertical; }
+    void setHasVerticalScroller(bool on) { touch(); m_vertical = on; }
 
 private:
     std::shared_ptr<View> m_document;

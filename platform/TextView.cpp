@@ -2,6 +2,6 @@
 
 namespace k3platform {
 
-void TextView::drawRect(GraphicsContext& ctx, const Rect&) { ctx.drawText(m_text, bounds()); }
+void TextView::drawRect(GraphicsContext& ctx, const Rect&) { touch(); ctx.drawText(m_text, bounds()); }
 
 } // namespace k3platform

@@ -14,18 +14,18 @@ class TextView : public View {
 public:
     explicit TextView(Rect frame = {}, std::string className = "NSTextView") : View(frame, std::move(className)) {}
 
-    const AttributedString& textStorage() const { return m_text; }
-    void setTextStorage(AttributedString text) { m_text = std::move(text); }
-    Size containerSize() const { return m_container ? *m_container : frame().size; }
-    void setContainerSize(Size s) { m_container = s; }
-    double lineFragmentPadding() const { return m_padding; }
-    void setLineFragmentPadding(double p) { m_padding = p; }
-    Range selectedRange() const { return m_selected; }
-    void setSelectedRange(Range r) { m_selected = r; }
-    bool isEditable() const { return m_editable; }
-    void setEditable(bool on) { m_editable = on; }
+    const AttributedString& textStorage() const { touch(); return m_text; }
+    void setTextStorage(AttributedString text) { touch(); m_text = std::move(text); }
+    Size containerSize() const { touch(); return m_container ? *m_container : frame().size; }
+    void setContainerSize(Size s) { touch(); m_container = s; }
+    double lineFragmentPadding() const { touch(); return m_padding; }
+    void setLineFragmentPadding(double p) { touch(); m_padding = p; }
+    Range selectedRange() const { touch(); return m_selected; }
+    void setSelectedRange(Range r) { touch(); m_selected = r; }
+    bool isEditable() const { touch(); return m_editable; }
+    void setEditable(bool on) { touch(); m_editable = on; }
 
-    TextLayout layout() const { return TextLayout(m_text, containerSize(), m_padding); }
+    TextLayout layout() const { touch(); return TextLayout(m_text, containerSize(), m_padding); }
 
     void drawRect(GraphicsContext& ctx, const Rect& dirty) override;
 

@@ -6,15 +6,17 @@
 
 namespace k3platform {
 
-View::View(Rect frame, std::string className) : m_className(std::move(className)), m_frame(frame) {}
+View::View(Rect frame, std::string className) : m_className(std::move(className)), m_frame(frame) { touch(); }
 
 View::~View() {
+    touch();
     for (auto& v : m_subviews) v->m_superview = nullptr;
 }
 
-void View::setFrame(const Rect& frame) { m_frame = frame; }
+void View::setFrame(const Rect& frame) { touch(); m_frame = frame; }
 
 bool View::isHiddenOrHasHiddenAncestor() const {
+    touch();
     for (const View* v = this; v; v = v->m_superview) {
         if (v->m_hidden) return true;
     }
@@ -41,6 +43,7 @@ void View::detachFromParent() {
 }
 
 void View::addSubview(std::shared_ptr<View> view) {
+    touch();
     if (!view || view.get() == this || isDescendantOf(view.get())) return;
     Window* oldWindow = view->window();
     if (oldWindow && oldWindow != window() && oldWindow->firstResponder() &&
@@ -53,6 +56,7 @@ void View::addSubview(std::shared_ptr<View> view) {
 }
 
 void View::removeFromSuperview() {
+    touch();
     if (!m_superview) return;
     Window* w = window();
     if (w && w->firstResponder() && w->firstResponder()->isDescendantOf(this)) w->makeFirstResponder(nullptr);
@@ -61,6 +65,7 @@ void View::removeFromSuperview() {
 }
 
 std::shared_ptr<View> View::sharedFromSuperview() const {
+    touch();
     if (!m_superview) return nullptr;
     for (const auto& p : m_superview->m_subviews) {
         if (p.get() == this) return p;
@@ -69,12 +74,14 @@ std::shared_ptr<View> View::sharedFromSuperview() const {
 }
 
 Window* View::window() const {
+    touch();
     const View* v = this;
     while (v->m_superview) v = v->m_superview;
     return v->m_hostWindow;
 }
 
 View* View::findViewWithIdentifier(const std::string& id) {
+    touch();
     if (m_identifier == id) return this;
     for (auto& v : m_subviews) {
         if (View* found = v->findViewWithIdentifier(id)) return found;
@@ -83,6 +90,7 @@ View* View::findViewWithIdentifier(const std::string& id) {
 }
 
 bool View::isDescendantOf(const View* ancestor) const {
+    touch();
     for (const View* v = this; v; v = v->m_superview) {
         if (v == ancestor) return true;
     }
@@ -90,6 +98,7 @@ bool View::isDescendantOf(const View* ancestor) const {
 }
 
 Rect View::convertRectToWindow(const Rect& r) const {
+    touch();
     Rect out = r;
     for (const View* v = this; v; v = v->m_superview) {
         if (!v->m_superview && v->m_hostWindow) break;  // a content view sits at the window's origin
@@ -100,6 +109,7 @@ Rect View::convertRectToWindow(const Rect& r) const {
 }
 
 Rect View::convertRectToScreen(const Rect& r) const {
+    touch();
     Rect out = convertRectToWindow(r);
     if (Window* w = window()) {
         out.origin.x += w->frame().origin.x;
@@ -109,18 +119,21 @@ Rect View::convertRectToScreen(const Rect& r) const {
 }
 
 Point View::convertPointFromWindow(Point p) const {
+    touch();
     const Rect origin = convertRectToWindow(Rect{});
     return {p.x - origin.origin.x, p.y - origin.origin.y};
 }
 
 Point View::convertPointFromScreen(Point p) const {
+    touch();
     const Rect origin = convertRectToScreen(Rect{});
     return {p.x - origin.origin.x, p.y - origin.origin.y};
 }
 
-void View::drawRect(GraphicsContext&, const Rect&) {}
+void View::drawRect(GraphicsContext&, const Rect&) { touch(); }
 
 void View::display(GraphicsContext& ctx) {
+    touch();
     if (m_hidden) return;
     ++m_displayCount;
     m_needsDisplay = false;
@@ -129,9 +142,10 @@ void View::display(GraphicsContext& ctx) {
     for (auto& v : children) v->display(ctx);
 }
 
-void View::mouseDown(const Event&) {}
+void View::mouseDown(const Event&) { touch(); }
 
 View* View::hitTest(Point p) {
+    touch();
     if (m_hidden || !m_frame.contains(p)) return nullptr;
     const Point local{p.x - m_frame.origin.x, p.y - m_frame.origin.y};
     for (auto it = m_subviews.rbegin(); it != m_subviews.rend(); ++it) {
@@ -140,8 +154,8 @@ View* View::hitTest(Point p) {
     return this;
 }
 
-void View::resetCursorRects() {}
+void View::resetCursorRects() { touch(); }
 
-void View::addCursorRect(const Rect& r, const std::string& cursor) { m_cursorRects.push_back({r, cursor}); }
+void View::addCursorRect(const Rect& r, const std::string& cursor) { touch(); m_cursorRects.push_back({r, cursor}); }
 
 } // namespace k3platform

@@ -38,32 +38,32 @@ public:
 
     std::string className() const override { return m_className; }
     // Nib builders name custom classes this way.
-    void setClassName(std::string name) { m_className = std::move(name); }
+    void setClassName(std::string name) { touch(); m_className = std::move(name); }
 
-    Rect frame() const { return m_frame; }
+    Rect frame() const { touch(); return m_frame; }
     virtual void setFrame(const Rect& frame);
-    void setFrameOrigin(Point p) { setFrame(Rect{p, m_frame.size}); }
-    void setFrameSize(Size s) { setFrame(Rect{m_frame.origin, s}); }
-    Rect bounds() const { return Rect{{0, 0}, m_frame.size}; }
+    void setFrameOrigin(Point p) { touch(); setFrame(Rect{p, m_frame.size}); }
+    void setFrameSize(Size s) { touch(); setFrame(Rect{m_frame.origin, s}); }
+    Rect bounds() const { touch(); return Rect{{0, 0}, m_frame.size}; }
 
-    bool isHidden() const { return m_hidden; }
-    void setHidden(bool hidden) { m_hidden = hidden; }
+    bool isHidden() const { touch(); return m_hidden; }
+    void setHidden(bool hidden) { touch(); m_hidden = hidden; }
     bool isHiddenOrHasHiddenAncestor() const;
 
-    unsigned autoresizingMask() const { return m_autoresizingMask; }
-    void setAutoresizingMask(unsigned mask) { m_autoresizingMask = mask; }
+    unsigned autoresizingMask() const { touch(); return m_autoresizingMask; }
+    void setAutoresizingMask(unsigned mask) { touch(); m_autoresizingMask = mask; }
 
-    const std::string& identifier() const { return m_identifier; }
-    void setIdentifier(std::string id) { m_identifier = std::move(id); }
-    int tag() const { return m_tag; }
-    void setTag(int tag) { m_tag = tag; }
+    const std::string& identifier() const { touch(); return m_identifier; }
+    void setIdentifier(std::string id) { touch(); m_identifier = std::move(id); }
+    int tag() const { touch(); return m_tag; }
+    void setTag(int tag) { touch(); m_tag = tag; }
 
     // The tree.
-    const std::vector<std::shared_ptr<View>>& subviews() const { return m_subviews; }
+    const std::vector<std::shared_ptr<View>>& subviews() const { touch(); return m_subviews; }
     // Moves the view here from wherever it was (another superview, a window's content).
     void addSubview(std::shared_ptr<View> view);
     void removeFromSuperview();
-    View* superview() const { return m_superview; }
+    View* superview() const { touch(); return m_superview; }
     // The window of the tree the view is in, or null.
     Window* window() const;
     // Depth-first, this view included.
@@ -79,11 +79,11 @@ public:
 
     // Drawing: drawRect does the view's own drawing (nothing for a plain view);
     // display draws the view and then its visible subviews into the context.
-    bool needsDisplay() const { return m_needsDisplay; }
+    bool needsDisplay() const { touch(); return m_needsDisplay; }
     void setNeedsDisplay(bool on = true) { m_needsDisplay = on; }
     virtual void drawRect(GraphicsContext& ctx, const Rect& dirty);
     void display(GraphicsContext& ctx);
-    int displayCount() const { return m_displayCount; }
+    int displayCount() const { touch(); return m_displayCount; }
 
     // Events. mouseDown of a plain view does nothing.
     virtual void mouseDown(const Event& event);
@@ -93,8 +93,8 @@ public:
     // Cursor rectangles: resetCursorRects rebuilds them (a plain view has none).
     virtual void resetCursorRects();
     void addCursorRect(const Rect& r, const std::string& cursor);
-    void discardCursorRects() { m_cursorRects.clear(); }
-    const std::vector<CursorRect>& cursorRects() const { return m_cursorRects; }
+    void discardCursorRects() { touch(); m_cursorRects.clear(); }
+    const std::vector<CursorRect>& cursorRects() const { touch(); return m_cursorRects; }
 
     // Extra attributes for the screen dump ("title=\"OK\"").
     virtual std::string dumpAttributes() const { return {}; }
@@ -121,9 +121,9 @@ class ViewController : public Object {
 public:
     explicit ViewController(std::shared_ptr<View> view = nullptr) : m_view(std::move(view)) {}
     std::string className() const override { return m_className; }
-    void setClassName(std::string name) { m_className = std::move(name); }
-    const std::shared_ptr<View>& view() const { return m_view; }
-    void setView(std::shared_ptr<View> view) { m_view = std::move(view); }
+    void setClassName(std::string name) { touch(); m_className = std::move(name); }
+    const std::shared_ptr<View>& view() const { touch(); return m_view; }
+    void setView(std::shared_ptr<View> view) { touch(); m_view = std::move(view); }
 
 private:
     std::string m_className = "NSViewController";

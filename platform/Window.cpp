@@ -20,12 +20,14 @@ WindowList& windows() {
 
 Window::Window(Rect contentRect, unsigned styleMask, std::string className)
     : m_className(std::move(className)), m_styleMask(styleMask), m_number(windows().nextNumber++) {
+    touch();
     m_frame = frameRectForContentRect(contentRect);
     windows().all.push_back(this);
     setContentView(std::make_shared<View>(Rect{{0, 0}, contentRect.size}));
 }
 
 Window::~Window() {
+    touch();
     removeFromOrder();
     auto& all = windows().all;
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
@@ -41,6 +43,7 @@ void Window::removeFromOrder() {
 }
 
 void Window::setFrame(const Rect& frame, bool display, bool animate) {
+    touch();
     m_frame = frame;
     m_frameChanges.push_back({frame, display, animate});
     if (display) ++m_displayCount;
@@ -48,6 +51,7 @@ void Window::setFrame(const Rect& frame, bool display, bool animate) {
 }
 
 Rect Window::contentRectForFrameRect(const Rect& frame) const {
+    touch();
     Rect r = frame;
     if ((m_styleMask & kWindowStyleTitled) && !(m_styleMask & kWindowStyleFullSizeContentView)) {
         r.size.height = std::max(0.0, r.size.height - kTitleBarHeight);
@@ -56,6 +60,7 @@ Rect Window::contentRectForFrameRect(const Rect& frame) const {
 }
 
 Rect Window::frameRectForContentRect(const Rect& content) const {
+    touch();
     Rect r = content;
     if ((m_styleMask & kWindowStyleTitled) && !(m_styleMask & kWindowStyleFullSizeContentView)) {
         r.size.height += kTitleBarHeight;
@@ -63,9 +68,10 @@ Rect Window::frameRectForContentRect(const Rect& content) const {
     return r;
 }
 
-bool Window::isKeyWindow() const { return windows().key == this; }
+bool Window::isKeyWindow() const { touch(); return windows().key == this; }
 
 void Window::orderFront() {
+    touch();
     auto& w = windows();
     w.ordered.erase(std::remove(w.ordered.begin(), w.ordered.end(), this), w.ordered.end());
     w.ordered.insert(w.ordered.begin(), this);
@@ -73,26 +79,31 @@ void Window::orderFront() {
 }
 
 void Window::orderOut() {
+    touch();
     removeFromOrder();
     m_visible = false;
 }
 
 void Window::makeKeyWindow() {
+    touch();
     if (!m_visible) return;  // only a window on screen can be key
     windows().key = this;
 }
 
 void Window::makeKeyAndOrderFront() {
+    touch();
     orderFront();
     makeKeyWindow();
 }
 
 void Window::performClose() {
+    touch();
     if (m_delegate && !m_delegate->windowShouldClose(*this)) return;
     close();
 }
 
 void Window::close() {
+    touch();
     ++m_closeCount;
     if (m_delegate) m_delegate->windowWillClose(*this);
     NotificationCenter::defaultCenter().post(kWindowWillClose, this);
@@ -100,6 +111,7 @@ void Window::close() {
 }
 
 void Window::setContentView(std::shared_ptr<View> view) {
+    touch();
     if (m_contentView == view) return;
     if (m_contentView) {
         m_contentView->m_hostWindow = nullptr;
@@ -114,14 +126,16 @@ void Window::setContentView(std::shared_ptr<View> view) {
 }
 
 bool Window::makeFirstResponder(View* view) {
+    touch();
     if (view && (!m_contentView || !view->isDescendantOf(m_contentView.get()))) return false;
     m_firstResponder = view;
     return true;
 }
 
-std::optional<Screen> Window::screen() const { return Screen::screenFor(m_frame); }
+std::optional<Screen> Window::screen() const { touch(); return Screen::screenFor(m_frame); }
 
 double Window::backingScaleFactor() const {
+    touch();
     const auto s = screen();
     if (s) return s->backingScaleFactor;
     const auto main = Screen::mainScreen();
@@ -129,6 +143,7 @@ double Window::backingScaleFactor() const {
 }
 
 void Window::beginSheet(std::shared_ptr<Window> sheet, std::function<void(int)> completion) {
+    touch();
     if (!sheet || m_sheet) return;
     m_sheet = std::move(sheet);
     m_sheet->m_sheetParent = this;
@@ -141,6 +156,7 @@ void Window::beginSheet(std::shared_ptr<Window> sheet, std::function<void(int)> 
 }
 
 void Window::endSheet(Window& sheet, int code) {
+    touch();
     if (m_sheet.get() != &sheet) return;
     auto keep = m_sheet;  // the completion may drop its own reference
     auto completion = std::move(m_sheetCompletion);

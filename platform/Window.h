@@ -52,38 +52,38 @@ public:
     ~Window() override;
 
     std::string className() const override { return m_className; }
-    void setClassName(std::string name) { m_className = std::move(name); }
+    void setClassName(std::string name) { touch(); m_className = std::move(name); }
 
     // Frame, with every change recorded (display and animate flags included).
-    Rect frame() const { return m_frame; }
+    Rect frame() const { touch(); return m_frame; }
     void setFrame(const Rect& frame, bool display, bool animate = false);
-    void setFrameOrigin(Point origin) { setFrame(Rect{origin, m_frame.size}, false); }
+    void setFrameOrigin(Point origin) { touch(); setFrame(Rect{origin, m_frame.size}, false); }
     struct FrameChange {
         Rect frame;
         bool display;
         bool animate;
     };
-    const std::vector<FrameChange>& frameChanges() const { return m_frameChanges; }
+    const std::vector<FrameChange>& frameChanges() const { touch(); return m_frameChanges; }
     // A titled window without full-size content has a 22-point title bar on top.
     Rect contentRectForFrameRect(const Rect& frame) const;
     Rect frameRectForContentRect(const Rect& content) const;
 
-    const std::string& title() const { return m_title; }
-    void setTitle(std::string t) { m_title = std::move(t); }
-    int level() const { return m_level; }
-    void setLevel(int level) { m_level = level; }
-    unsigned styleMask() const { return m_styleMask; }
-    void setStyleMask(unsigned mask) { m_styleMask = mask; }
-    double alphaValue() const { return m_alpha; }
-    void setAlphaValue(double a) { m_alpha = a; }
-    bool isOpaque() const { return m_opaque; }
-    void setOpaque(bool o) { m_opaque = o; }
-    Size minSize() const { return m_minSize; }
-    void setMinSize(Size s) { m_minSize = s; }
-    int windowNumber() const { return m_number; }
+    const std::string& title() const { touch(); return m_title; }
+    void setTitle(std::string t) { touch(); m_title = std::move(t); }
+    int level() const { touch(); return m_level; }
+    void setLevel(int level) { touch(); m_level = level; }
+    unsigned styleMask() const { touch(); return m_styleMask; }
+    void setStyleMask(unsigned mask) { touch(); m_styleMask = mask; }
+    double alphaValue() const { touch(); return m_alpha; }
+    void setAlphaValue(double a) { touch(); m_alpha = a; }
+    bool isOpaque() const { touch(); return m_opaque; }
+    void setOpaque(bool o) { touch(); m_opaque = o; }
+    Size minSize() const { touch(); return m_minSize; }
+    void setMinSize(Size s) { touch(); m_minSize = s; }
+    int windowNumber() const { touch(); return m_number; }
 
     // Ordering and key state.
-    bool isVisible() const { return m_visible; }
+    bool isVisible() const { touch(); return m_visible; }
     bool isKeyWindow() const;
     void orderFront();
     void orderOut();
@@ -93,32 +93,32 @@ public:
     void performClose();
     // Tells the delegate and observers that the window will close, then orders it out.
     void close();
-    int closeCount() const { return m_closeCount; }
+    int closeCount() const { touch(); return m_closeCount; }
 
     // Content.
-    const std::shared_ptr<View>& contentView() const { return m_contentView; }
+    const std::shared_ptr<View>& contentView() const { touch(); return m_contentView; }
     void setContentView(std::shared_ptr<View> view);
-    View* firstResponder() const { return isLive(m_firstResponder) ? m_firstResponder : nullptr; }
+    View* firstResponder() const { touch(); return isLive(m_firstResponder) ? m_firstResponder : nullptr; }
     // Null, or a view in this window; anything else is refused.
     bool makeFirstResponder(View* view);
 
     // Spaces and screens.
-    bool isOnActiveSpace() const { return m_onActiveSpace; }
-    void setOnActiveSpace(bool on) { m_onActiveSpace = on; }
+    bool isOnActiveSpace() const { touch(); return m_onActiveSpace; }
+    void setOnActiveSpace(bool on) { touch(); m_onActiveSpace = on; }
     std::optional<Screen> screen() const;
     double backingScaleFactor() const;
 
-    WindowDelegate* delegate() const { return m_delegate; }
-    void setDelegate(WindowDelegate* d) { m_delegate = d; }
+    WindowDelegate* delegate() const { touch(); return m_delegate; }
+    void setDelegate(WindowDelegate* d) { touch(); m_delegate = d; }
 
     // Sheets: one at a time; endSheet calls the completion with the code.
     void beginSheet(std::shared_ptr<Window> sheet, std::function<void(int)> completion);
     void endSheet(Window& sheet, int code);
-    Window* attachedSheet() const { return m_sheet.get(); }
-    Window* sheetParent() const { return m_sheetParent; }
+    Window* attachedSheet() const { touch(); return m_sheet.get(); }
+    Window* sheetParent() const { touch(); return m_sheetParent; }
 
-    void display() { ++m_displayCount; }
-    int displayCount() const { return m_displayCount; }
+    void display() { touch(); ++m_displayCount; }
+    int displayCount() const { touch(); return m_displayCount; }
 
     virtual std::string dumpAttributes() const { return {}; }
 
@@ -159,13 +159,13 @@ public:
     explicit Panel(Rect contentRect = {}, unsigned styleMask = kWindowStyleTitled | kWindowStyleClosable,
                    std::string className = "NSPanel")
         : Window(contentRect, styleMask, std::move(className)) {}
-    bool isFloatingPanel() const { return m_floating; }
+    bool isFloatingPanel() const { touch(); return m_floating; }
     void setFloatingPanel(bool on) {
         m_floating = on;
         setLevel(on ? kFloatingWindowLevel : kNormalWindowLevel);
     }
-    bool becomesKeyOnlyIfNeeded() const { return m_keyOnlyIfNeeded; }
-    void setBecomesKeyOnlyIfNeeded(bool on) { m_keyOnlyIfNeeded = on; }
+    bool becomesKeyOnlyIfNeeded() const { touch(); return m_keyOnlyIfNeeded; }
+    void setBecomesKeyOnlyIfNeeded(bool on) { touch(); m_keyOnlyIfNeeded = on; }
 
 private:
     bool m_floating = false;

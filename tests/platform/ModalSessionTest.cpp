@@ -4,6 +4,8 @@
 #include "platform/PlatformLog.h"
 #include "platform/ScreenDump.h"
 #include "platform/UserActions.h"
+#include "platform/MainThreadCheck.h"
+#include "support/MainThreadCheck.h"
 #include "support/WindowSystemFixture.h"
 
 #include <memory>
@@ -159,13 +161,18 @@ TEST_F(ModalSessionTest, ModalWindowTakesTypedTextAndButtonPresses) {
 }
 
 TEST_F(ModalSessionTest, SessionOffTheMainThreadFailsAtOnce) {
-    std::vector<std::string> failures;
+    std::vector<std::string> failures, touched;
     ModalSessions::setFailureHandler([&](const std::string& what) { failures.push_back(what); });
+    // The alert's objects report the thread too; here that is expected.
+    k3platform::setMainThreadCheck(true, [&](const std::string& report) { touched.push_back(report); });
     auto alert = makeAlert("Elsewhere", {"OK"});
     int code = 0;
     std::thread worker([&] { code = alert->runModal(); });
     worker.join();
+    k3test::installMainThreadCheck();
     EXPECT_EQ(code, kModalResponseAbort);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].find("off the main thread"), std::string::npos);
+    ASSERT_FALSE(touched.empty());
+    EXPECT_NE(touched[0].find("window-system object NSAlert"), std::string::npos) << touched[0];
 }
