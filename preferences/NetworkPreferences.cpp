@@ -8,28 +8,31 @@ void NetworkPreferences::parseNetworkPrefs(std::string xml) {
     BrennUtils::XMLParser parser;
     if (!parser.initWithXMLString(xml)) return;
 
-    passwordNeeded = false;
+    std::lock_guard guard(lock);
+    Fields& f = fields;
+    f.passwordNeeded = false;
     std::string type;
     parser.stringValueForXQuery("/response/preferences/proxytype", type);
     if (type == "2") {
-        proxyType = Type::Server;
-        parser.stringValueForXQuery("/response/preferences/proxyserver", proxyServer);
-        parser.stringValueForXQuery("/response/preferences/proxyport", proxyPort);
+        f.proxyType = Type::Server;
+        parser.stringValueForXQuery("/response/preferences/proxyserver", f.proxyServer);
+        parser.stringValueForXQuery("/response/preferences/proxyport", f.proxyPort);
         std::string needed;
         parser.stringValueForXQuery("/response/preferences/passwordneeded", needed);
-        passwordNeeded = needed == "true";
-        if (passwordNeeded) {
-            parser.stringValueForXQuery("/response/preferences/proxyuser", proxyUser);
-            parser.stringValueForXQuery("/response/preferences/proxypassword", proxyPassword);
+        f.passwordNeeded = needed == "true";
+        if (f.passwordNeeded) {
+            parser.stringValueForXQuery("/response/preferences/proxyuser", f.proxyUser);
+            parser.stringValueForXQuery("/response/preferences/proxypassword", f.proxyPassword);
         }
     } else if (type == "1") {
-        proxyType = Type::Code1;
+        f.proxyType = Type::Code1;
     } else {
-        proxyType = Type::Code0;
+        f.proxyType = Type::Code0;
     }
 }
 
 std::string NetworkPreferences::getNetworkPrefsString() const {
+    const Fields f = snapshot();
     BrennUtils::XMLParser parser;
     ODNode root = nullptr;
     ODNode preferences = nullptr;
@@ -38,22 +41,37 @@ std::string NetworkPreferences::getNetworkPrefsString() const {
         return "";
 
     std::string digit;
-    switch (proxyType) {
+    switch (f.proxyType) {
     case Type::Server: digit = "2"; break;
     case Type::Code1: digit = "1"; break;
     case Type::Code0: digit = "0"; break;
     }
     parser.addChildToNode("proxytype", digit, preferences);
-    if (proxyType == Type::Server) {
-        parser.addChildToNode("proxyserver", proxyServer, preferences);
-        parser.addChildToNode("proxyport", proxyPort, preferences);
-        parser.addChildToNode("passwordneeded", passwordNeeded ? "true" : "false", preferences);
-        if (passwordNeeded) {
-            parser.addChildToNode("proxyuser", proxyUser, preferences);
-            parser.addChildToNode("proxypassword", proxyPassword, preferences);
+    if (f.proxyType == Type::Server) {
+        parser.addChildToNode("proxyserver", f.proxyServer, preferences);
+        parser.addChildToNode("proxyport", f.proxyPort, preferences);
+        parser.addChildToNode("passwordneeded", f.passwordNeeded ? "true" : "false", preferences);
+        if (f.passwordNeeded) {
+            parser.addChildToNode("proxyuser", f.proxyUser, preferences);
+            parser.addChildToNode("proxypassword", f.proxyPassword, preferences);
         }
     }
     std::string out;
     parser.getXMLString(out);
     return out;
+}
+
+void NetworkPreferences::setProxyType(PreferenceType type) {
+    std::lock_guard guard(lock);
+    fields.proxyType = type;
+}
+
+void NetworkPreferences::setProxyServer(const std::string& server) {
+    std::lock_guard guard(lock);
+    fields.proxyServer = server;
+}
+
+NetworkPreferences::Fields NetworkPreferences::snapshot() const {
+    std::lock_guard guard(lock);
+    return fields;
 }

@@ -173,11 +173,11 @@ std::string PreferenceManager::getNetworkPreferences() {
 }
 
 void PreferenceManager::setProxyPrefsType(const NetworkPreferences::PreferenceType& type) {
-    ApplicationContext::GetInstance()->networkPreferences->proxyType = type;
+    ApplicationContext::GetInstance()->networkPreferences->setProxyType(type);
 }
 
 void PreferenceManager::setProxyPrefsServer(const std::string& server) {
-    ApplicationContext::GetInstance()->networkPreferences->proxyServer = server;
+    ApplicationContext::GetInstance()->networkPreferences->setProxyServer(server);
 }
 
 void PreferenceManager::showProxyDialog(const MessageObject&) {}

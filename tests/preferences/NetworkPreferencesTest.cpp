@@ -3,6 +3,10 @@
 #include "preferences/NetworkPreferences.h"
 #include "support/XmlTree.h"
 
+#include <atomic>
+#include <set>
+#include <thread>
+
 namespace {
 
 using Type = NetworkPreferences::PreferenceType;
@@ -67,17 +71,37 @@ TEST(NetworkPreferences, TypeOneKeepsOldValuesInMemory) {
     NetworkPreferences p;
     p.parseNetworkPrefs(kWithCredentials);
     p.parseNetworkPrefs(response("<proxytype>1</proxytype>"));
-    EXPECT_EQ(p.proxyType, Type::Code1);
-    EXPECT_FALSE(p.passwordNeeded);
-    EXPECT_EQ(p.proxyServer, "proxy.example");
-    EXPECT_EQ(p.proxyUser, "ann");
-    EXPECT_EQ(p.proxyPassword, "s3cret&");
+    const NetworkPreferences::Fields f = p.snapshot();
+    EXPECT_EQ(f.proxyType, Type::Code1);
+    EXPECT_FALSE(f.passwordNeeded);
+    EXPECT_EQ(f.proxyServer, "proxy.example");
+    EXPECT_EQ(f.proxyUser, "ann");
+    EXPECT_EQ(f.proxyPassword, "s3cret&");
 }
 
 TEST(NetworkPreferences, ValueOutsideTheTableWritesEmptyType) {
     NetworkPreferences p;
-    p.proxyType = static_cast<Type>(5);
+    p.setProxyType(static_cast<Type>(5));
     EXPECT_EQ(XmlTree::describe(p.getNetworkPrefsString()), "response(preferences(proxytype=))");
+}
+
+// One applet hands the settings over while others read them, each on its own
+// thread: every reader sees one whole record, never a mix of two.
+TEST(NetworkPreferences, ReadersOnOtherThreadsSeeWholeRecords) {
+    NetworkPreferences p;
+    const std::string typeOne = response("<proxytype>1</proxytype>");
+    p.parseNetworkPrefs(kWithCredentials);
+    const std::set<std::string> whole{XmlTree::describe(p.getNetworkPrefsString()),
+                                      "response(preferences(proxytype=1))"};
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 2000; ++i) p.parseNetworkPrefs(i % 2 ? kWithCredentials : typeOne);
+        stop = true;
+    });
+    std::set<std::string> seen;
+    while (!stop) seen.insert(XmlTree::describe(p.getNetworkPrefsString()));
+    writer.join();
+    for (const std::string& s : seen) EXPECT_TRUE(whole.count(s)) << s;
 }
 
 } // namespace

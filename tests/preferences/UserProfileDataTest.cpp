@@ -320,7 +320,7 @@ TEST(UserProfileOwnership, TheContextOwnsOneEmptyProfile) {
     EXPECT_EQ(p->Email, "");
     EXPECT_EQ(p->Expires_In, 0);
     EXPECT_FALSE(p->foundToken);
-    EXPECT_EQ(context->networkPreferences->proxyType, NetworkPreferences::PreferenceType::Server);
+    EXPECT_EQ(context->networkPreferences->snapshot().proxyType, NetworkPreferences::PreferenceType::Server);
     ApplicationContext::DestroyInstance();
 }
 
