@@ -78,8 +78,10 @@ void AnalyicsClient::trackEvent(const std::string& eventName, const AnalyticsMor
     event.eventSubCode = subCode;
     event.userGuid = userGuid;
 
+    // A copy: sign-in and token updates rewrite the profile on other threads.
     UserProfileData* profile = context ? context->getUserProfile() : nullptr;
-    std::string machineID = profile ? profile->MachineID : std::string();
+    const UserProfileFields fields = profile ? profile->snapshot() : UserProfileFields();
+    const std::string& machineID = fields.MachineID;
     auto add = [&event](const char* name, const std::string& value) {
         event.addEventAttribute(name, value.c_str());
     };
@@ -92,7 +94,7 @@ void AnalyicsClient::trackEvent(const std::string& eventName, const AnalyticsMor
     };
 
     if (eventName == TSRC_SIGN_IN_PROMPT) {
-        add("Brenn_Found_Token", profile && profile->foundToken ? "Yes" : "No");
+        add("Brenn_Found_Token", fields.foundToken ? "Yes" : "No");
     } else if (eventName == TSRC_EULA_PROMPT) {
         add("Brenn_User_EULA_Language", context ? context->eulaLanguage : std::string());
     } else if (eventName == TSRC_DESKTOPAPP_LAUNCH || eventName == TSRC_HEADLESS_LAUNCH) {
