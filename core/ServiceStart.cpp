@@ -2,7 +2,8 @@
 // and the page's readiness. A start that arrives before the page is ready is
 // deferred and replayed by "onDOCReady". These handlers run on the host's
 // threads, on the service-monitor thread and inside the start-up handler at
-// once, so every flag is atomic.
+// once, so every flag is atomic, and whether a start is handled or deferred is
+// decided under one lock with the page's readiness.
 #include "core/ServiceStart.h"
 
 #include "core/ApplicationContext.h"
@@ -15,6 +16,8 @@
 #include "window/UIContainerMainWindow.h"
 #include "window/UIManager.h"
 
+#include <mutex>
+
 std::atomic<bool> suppressWindowOnDOMReady{false};
 std::atomic<bool> startedUpPending{false};
 
@@ -24,6 +27,11 @@ constexpr const char* kCategory = "MessageHandler";
 
 // A service start has been fully handled once: later ones re-create the view.
 std::atomic<bool> startedUpHandledOnce{false};
+
+// The page's readiness and a deferred start are decided together: a start
+// either finds the page ready or leaves itself pending where "onDOCReady",
+// which marks the page ready under the same lock, finds it.
+std::mutex startDecisionLock;
 
 std::string startedUpBroadcast() {
     BrennUtils::XMLParser parser;
@@ -45,12 +53,16 @@ std::string handleServiceStart(bool clearSignIn) {
     if (clearSignIn) {
         context->signInComplete = false;
     }
-    if (!ui->m_isDOCReady) {
-        startedUpPending = true;
+    bool deferred = false;
+    {
+        std::lock_guard decision(startDecisionLock);
+        deferred = !ui->m_isDOCReady;
+        startedUpPending = deferred;
+    }
+    if (deferred) {
         K3Log(kK3Error, kCategory, "LoadTimeLogs : Inside OnTSRCStartedUp: Doc is not ready, so returning failure");
         return "Failure";
     }
-    startedUpPending = false;
     context->preferencesDisableCount = 0;
     context->setContainerBLInstanceID("");
 
@@ -114,10 +126,15 @@ std::string handleOnDOMReady(const MessageObject&) {
 std::string handleOnDOCReady(const MessageObject&) {
     K3Log(kK3Info, kCategory, "onDOCReady Received");
     UIManager* ui = UIManager::GetInstance();
-    if (ui->m_isDOCReady.exchange(true)) {
-        return "true";
+    bool replay = false;
+    {
+        std::lock_guard decision(startDecisionLock);
+        if (ui->m_isDOCReady.exchange(true)) {
+            return "true";
+        }
+        replay = startedUpPending;
     }
-    if (startedUpPending) {
+    if (replay) {
         // The sign-in recorded since the deferred start stays in force.
         handleServiceStart(false);
     }
