@@ -56,8 +56,10 @@ struct AckThreadStart {
 
 int serviceCount() { return BrennUtils::ProcessUtils::GetUserProcessInstancesCount(kServiceName, false); }
 
+void killBroker() { BrennUtils::ProcessUtils::KillAllUserProcessInstances(kBrokerName, "", false); }
+
 void killServiceAndBroker() {
-    BrennUtils::ProcessUtils::KillAllUserProcessInstances(kBrokerName, "", false);
+    killBroker();
     BrennUtils::ProcessUtils::KillAllUserProcessInstances(kServiceName, "", false);
 }
 
@@ -231,15 +233,21 @@ bool ApplicationContext::launchODSExecutable(const bool& kill) {
     if (!kill) {
         return launchODSExecutableHelper();
     }
+    // A service that crashed or was killed leaves its broker running; the new
+    // service starts a broker of its own, so the old one is ended first.
+    auto relaunch = [this] {
+        killBroker();
+        return launchODSExecutableHelper();
+    };
     K3Log(kK3Info, kCategory, "LoadTimeLogs : Inside launchODSExecutable - Doing running check");
     if (serviceCount() == 0) {
-        return launchODSExecutableHelper();
+        return relaunch();
     }
     K3Log(kK3Warning, kCategory, "KillAllUserProcessInstances >> process-name => %s", kServiceName);
     BrennUtils::ProcessUtils::KillAllUserProcessInstances(kServiceName, "", false);
     for (int sleeps = 0;; ++sleeps) {
         if (serviceCount() == 0) {
-            return launchODSExecutableHelper();
+            return relaunch();
         }
         if (sleeps == kExitPolls || !pause(kExitPoll)) {
             break;

@@ -209,20 +209,29 @@ TEST_F(SupervisionTest, FourthPingRecoveryWithoutPeriodicRefreshReportsTheCorrup
     EXPECT_EQ(sentCount("tsrc.app.PingRequest"), pings);
 }
 
-TEST_F(SupervisionTest, ServiceThatCrashedIsRelaunchedWithoutAKill) {
+TEST_F(SupervisionTest, ServiceThatCrashedIsRelaunchedAfterItsBrokerIsEnded) {
     bringUp();
     SignalLog signals;
     hub().queueBehaviour(ServiceBehaviour::Crash);
     startUp();
     ASSERT_TRUE(waitReal([&] { return logCount(kStartHandledLine) == 1; }));
+    ASSERT_TRUE(waitReal([&] { return hub().brokerPids().size() == 1; }));
+    const int oldBroker = hub().brokerPids().front();
     const int pings = resetPingCount();
     ASSERT_TRUE(cycle());  // the first ping ends it
     ASSERT_TRUE(waitReal([&] { return hub().servicePids().empty(); }));
     ASSERT_TRUE(drive([&] { return launches() == 2; }, std::chrono::seconds(60)));
     EXPECT_FALSE(h->logged("ODS seems to be hanged"));
-    for (const auto& [pid, signal] : signals.all()) EXPECT_NE(signal, SIGKILL) << pid;
+    // Nothing is left to kill of the service; its broker, left behind, is ended before the launch.
+    EXPECT_EQ(signals.all(), (std::vector<std::pair<pid_t, int>>{{pid_t(oldBroker), SIGKILL}}));
     EXPECT_EQ(sentCount("tsrc.app.PingRequest"), pings + 3) << "no extra ping without a kill";
     ASSERT_TRUE(waitReal([&] { return logCount(kStartHandledLine) == 2; }));
+    // One service and one broker, both new.
+    EXPECT_TRUE(waitReal([&] {
+        const auto brokers = hub().brokerPids();
+        return brokers.size() == 1 && brokers.front() != oldBroker;
+    }));
+    EXPECT_EQ(hub().servicePids().size(), 1u);
 }
 
 TEST_F(SupervisionTest, PausedWhileASelfUpdateIsSelectedAndResumedWithTheOldCount) {
