@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/MessageObject.h"
 #include "platform/BrowserCallbacks.h"
+#include "platform/RunLoop.h"
 #include "platform/View.h"
 #include "utils/StringUtils.h"
 #include "utils/XMLParser.h"
@@ -85,7 +86,17 @@ void UIManager::resizeView() {
         sendMessageToPyx("ResizeView", "", getViewGuid(), true);
         return;
     }
-    // The main window's view is one of the platform's objects; a stale address maps to none.
+    // The sizes come from the main window's view, a window-system object. The
+    // service's start re-creates the view on a host thread: from there the
+    // resize is done on the main thread, with the sign-in view's state as it is then.
+    k3platform::RunLoop& loop = k3platform::RunLoop::main();
+    if (loop.isBound() && !loop.isLoopThread()) {
+        loop.post([] {
+            if (ApplicationContext::InstanceExists()) UIManager::GetInstance()->resizeView();
+        });
+        return;
+    }
+    // A stale address maps to none.
     auto* view = k3platform::liveObjectAs<k3platform::View>(mainWindowView());
     const int height = view ? static_cast<int>(view->frame().size.height) : 0;
     sendMessageToPyx("ResizeView",

@@ -9,6 +9,7 @@
 #include "window/IDXType3WindowController.h"
 
 #include <cctype>
+#include <thread>
 
 namespace {
 
@@ -61,6 +62,23 @@ TEST_F(SignInTest, ShowAndHideResizeOnlyOnAChangeAndAlwaysSendBothShowViews) {
     EXPECT_EQ(steps(), (std::vector<std::string>{"ResizeView>PYX_UIX", "ShowView>PYX_UIX", "ShowView>PYX_UIX"}));
     EXPECT_EQ(XmlTree::describe(traffic()[0].xmlData), "xmldata(guid=MAIN-VIEW)");
     EXPECT_FALSE(pyx().view(signIn)->visible);
+}
+
+// The service's start re-creates the view on a host thread while the sign-in
+// view may be showing: the sizes are read from the main window's view on the
+// main thread (a window-system object touched elsewhere fails the test).
+TEST_F(SignInTest, AResizeAskedForOffTheMainThreadIsDoneOnTheMainThread) {
+    createMainView();
+    ui->createSignInView();
+    const std::string signIn = ui->getSignInViewGuid();
+    ui->m_isSignInViewShown = true;
+    h->host().clearTrace();
+    std::thread([this] { ui->resizeView(); }).join();
+    h->pump();
+    auto resized = traffic();
+    ASSERT_EQ(resized.size(), 2u);
+    EXPECT_EQ(XmlTree::describe(resized[0].xmlData), "xmldata(guid=MAIN-VIEW,data(height=53,topY=0))");
+    EXPECT_EQ(XmlTree::describe(resized[1].xmlData), "xmldata(guid=" + signIn + ",data(height=547,topY=53))");
 }
 
 TEST_F(SignInTest, CreationPassesTheOldViewThePageAndARegisteredCallback) {
