@@ -7,6 +7,7 @@
 
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace k3platform {
 namespace {
@@ -18,6 +19,8 @@ struct LauncherState {
     bool eventFails = false;
     int fileReferenceFailure = 0;
     int nextReturnId = 1;
+    // Kept only while a test asks: a long-running host launches again and again.
+    bool recordRequests = false;
     std::vector<LaunchRequest> requests;
     std::map<pid_t, ApplicationInfo> applications;
     bool frontFails = false;
@@ -117,6 +120,8 @@ int AppLauncher::openApplication(const std::string& path, const std::vector<std:
         SpawnOptions options;
         options.newSession = true;
         options.identity = asUser;
+        // Reaped here, so that the process manager forgets it once it has ended.
+        options.waitLater = true;
         SpawnResult started = spawnProcess(executable, arguments, options);
         if (started.started) {
             request.pid = started.pid;
@@ -128,13 +133,20 @@ int AppLauncher::openApplication(const std::string& path, const std::vector<std:
                     info.bundleName = plist.root().entry("CFBundleName").text();
             }
             ProcessManager::registerApplication(started.pid, info);
+            const pid_t pid = started.pid;
+            std::thread([pid] {
+                waitForProcess(pid);
+                auto& s = state();
+                std::lock_guard<std::mutex> lock(s.mutex);
+                s.applications.erase(pid);
+            }).detach();
         } else {
             request.status = kUnknownError;
         }
     }
     const int status = request.status;
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.requests.push_back(std::move(request));
+    if (s.recordRequests) s.requests.push_back(std::move(request));
     return status;
 }
 
@@ -173,6 +185,12 @@ void AppLauncher::setFileReferenceFailure(int code) {
     auto& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.fileReferenceFailure = code;
+}
+
+void AppLauncher::setRecordsRequests(bool on) {
+    auto& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.recordRequests = on;
 }
 
 std::vector<LaunchRequest> AppLauncher::requests() {

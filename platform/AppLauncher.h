@@ -1,8 +1,8 @@
 // The application launcher (the stand-in for Launch Services and its initial
 // activation event) and the process manager (the registry of launched
-// applications that can be brought to the front). Every request is recorded so
-// tests can read it; by default a launch really starts the application,
-// detached into its own session, and its child is reaped.
+// applications that can be brought to the front, each until it ends). A test
+// that turns recording on can read every request; by default a launch really
+// starts the application, detached into its own session, and its child is reaped.
 #pragma once
 
 #include "platform/Process.h"
@@ -66,6 +66,8 @@ public:
     static void setMode(Mode mode, int failureCode = kUnknownError);
     static void setEventCreationFails(bool fails);
     static void setFileReferenceFailure(int code);  // 0: resolve normally
+    // Off by default; reset() keeps the choice.
+    static void setRecordsRequests(bool on);
     static std::vector<LaunchRequest> requests();
     static void reset();
 };

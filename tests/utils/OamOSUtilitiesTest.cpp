@@ -28,8 +28,10 @@ std::string readFile(const std::string& path) {
 struct OamOSUtilitiesTest : ::testing::Test {
     TempFolder temp;
     std::string T = temp.path();
+    void SetUp() override { k3platform::AppLauncher::setRecordsRequests(true); }
     void TearDown() override {
         k3platform::resetSettings();
+        k3platform::AppLauncher::setRecordsRequests(false);
         k3platform::AppLauncher::reset();
     }
 };

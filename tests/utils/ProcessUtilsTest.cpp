@@ -33,8 +33,10 @@ struct ProcessUtilsTest : ::testing::Test {
     std::string tag = testsupport::uniqueTag();
     RecordingLogger logger;
 
+    void SetUp() override { k3platform::AppLauncher::setRecordsRequests(true); }
     void TearDown() override {
         k3platform::setSignalSender(nullptr);
+        k3platform::AppLauncher::setRecordsRequests(false);
         k3platform::AppLauncher::reset();
         k3platform::ProcessManager::reset();
         k3platform::Workspace::reset();
