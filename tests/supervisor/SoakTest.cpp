@@ -1,6 +1,7 @@
 // A day of supervision on the virtual clock: services that hang, crash and
-// recover in a seeded random order, the module's counters and threads accounted for
-// at the end, and the heap no bigger than after the first hours. The host's log
+// recover in a seeded random order, never more than one service and its broker
+// running, the module's counters and threads accounted for at the end, and the
+// heap no bigger than after the first relaunches. The host's log
 // and trace are emptied every hour (their counts carried over), so the records
 // of the harness do not grow either.
 #include "SupervisionFixture.h"
@@ -27,7 +28,34 @@ int threadCount() {
     return n;
 }
 
+// Bytes in use on the heap; 0 where a sanitizer's allocator keeps the heap (it
+// does not answer mallinfo2), and the heap's bounds are then left to the plain build.
 size_t heapInUse() { return mallinfo2().uordblks; }
+
+// This host's running services and brokers in the process table. A service
+// starts its broker by spawning it: until the broker's program replaces the
+// copy, a child of a service still shows the service's executable.
+struct ProcessSample {
+    int services = 0, brokers = 0;
+};
+ProcessSample sampleProcesses() {
+    std::map<pid_t, std::string> running;
+    std::vector<k3platform::ProcessEntry> table;
+    k3platform::listProcesses(table);
+    for (const auto& entry : table) {
+        std::string path;
+        if (k3platform::processExecutablePath(entry.pid, path)) running[entry.pid] = path.substr(path.rfind('/') + 1);
+    }
+    ProcessSample sample;
+    for (const auto& [pid, name] : running) {
+        pid_t parent = 0;
+        const bool childOfService = k3platform::processParentId(pid, parent) && running.count(parent) &&
+                                    running[parent] == "Orbel Desktop Service";
+        if (name == "OrbelIPCBroker" || (name == "Orbel Desktop Service" && childOfService)) ++sample.brokers;
+        else if (name == "Orbel Desktop Service") ++sample.services;
+    }
+    return sample;
+}
 
 class SoakTest : public SupervisionTest {
 protected:
@@ -47,16 +75,23 @@ protected:
         return (it == delivered.end() ? 0 : it->second) + deliveredCount(name);
     }
 
-    // settle() over the counts carried over as well.
+    // settle() over the counts carried over as well, and every answer of a
+    // service delivered. Time moves on only once everything has caught up,
+    // however slowly the build runs: a jump past a busy thread would skip its waits.
     void settleAll() {
-        waitReal([&] {
+        ASSERT_TRUE(waitReal([&] {
             return k3platform::Clock::participantsIdle() && hub().helloCount() >= loggedAll(kLaunchLine) &&
-                   loggedAll(kStartHandledLine) + loggedAll("Doc is not ready") >= hub().startedCount();
-        }, 5s);
+                   loggedAll(kStartHandledLine) + loggedAll("Doc is not ready") >= hub().startedCount() &&
+                   deliveredAll("tsui.app.PingResponse") >= hub().pongCount();
+        }, 60s)) << "the module and the services did not catch up: idle " << k3platform::Clock::participantsIdle()
+                   << ", introduced " << hub().helloCount() << " of " << loggedAll(kLaunchLine) << " launched, handled "
+                   << loggedAll(kStartHandledLine) + loggedAll("Doc is not ready") << " of " << hub().startedCount()
+                   << " starts, delivered " << deliveredAll("tsui.app.PingResponse") << " of " << hub().pongCount()
+                   << " answers";
     }
 
     void emptyRecords() {
-        settleAll();
+        ASSERT_NO_FATAL_FAILURE(settleAll());
         for (const char* text : {kLaunchLine, kStartHandledLine, "Doc is not ready", "ODS seems to be hanged",
                                  kPingLine})
             logged[text] = loggedAll(text);
@@ -70,8 +105,17 @@ protected:
         h->host().clearTrace();
     }
 
-    void step(k3platform::Duration d) {
-        settleAll();
+    // At most one service and its broker run; the broker of an ended service
+    // may still be on its way out while the next service starts its own. The
+    // table is read whenever a service has introduced itself or reported its
+    // start, and now and then in between.
+    void step(k3platform::Duration d, bool sample) {
+        ASSERT_NO_FATAL_FAILURE(settleAll());
+        if (sample) {
+            const ProcessSample running = sampleProcesses();
+            ASSERT_LE(running.services, 1);
+            ASSERT_LE(running.brokers, 2);
+        }
         k3platform::Clock::advance(d);
         std::this_thread::sleep_for(1ms);
         h->pump();
@@ -100,7 +144,7 @@ TEST_F(SoakTest, ADayOfHangsCrashesAndRecoveriesAccountsForEverything) {
 
     const auto start = k3platform::Clock::now();
     const auto hour = std::chrono::hours(1);
-    int threadsEarly = 0, pongsSeen = 0, kills = 0;
+    int threadsEarly = 0, pongsSeen = 0, kills = 0, steps = 0, changesSampled = 0;
     bool healthy = false;
     int quietHours = 0, launchesLastHour = 1;
     size_t heapEarly = 0, heapLastHour = 0;
@@ -108,7 +152,10 @@ TEST_F(SoakTest, ADayOfHangsCrashesAndRecoveriesAccountsForEverything) {
         while (k3platform::Clock::now() < start + elapsedHours * hour) {
             // Whole cycles while the service answers; seconds while it recovers,
             // so that no wait of the module is skipped past.
-            step(healthy ? std::chrono::seconds(15) : std::chrono::seconds(1));
+            const int changes = hub().helloCount() + hub().startedCount();
+            ASSERT_NO_FATAL_FAILURE(step(healthy ? std::chrono::seconds(15) : std::chrono::seconds(1),
+                                         changes != changesSampled || ++steps % 40 == 0));
+            changesSampled = changes;
             healthy = hub().pongCount() > pongsSeen;
             // A service that answers is healthy and says so, as the real one does.
             if (healthy) {
@@ -122,12 +169,14 @@ TEST_F(SoakTest, ADayOfHangsCrashesAndRecoveriesAccountsForEverything) {
                 }
             }
         }
-        emptyRecords();
+        ASSERT_NO_FATAL_FAILURE(emptyRecords());
         // An hour without a relaunch leaves the heap as it found it.
         const int launched = loggedAll(kLaunchLine);
         if (elapsedHours > 2 && launched == launchesLastHour) {
             ++quietHours;
-            EXPECT_LT(heapInUse(), heapLastHour + 8 * 1024) << "hour " << elapsedHours;
+            if (heapLastHour > 0) {
+                EXPECT_LT(heapInUse(), heapLastHour + 8 * 1024) << "hour " << elapsedHours;
+            }
         }
         launchesLastHour = launched;
         heapLastHour = heapInUse();
@@ -143,15 +192,16 @@ TEST_F(SoakTest, ADayOfHangsCrashesAndRecoveriesAccountsForEverything) {
         return hub().servicePids().size() == 1 && hub().pongCount() > pongs &&
                plan[std::min<size_t>(hub().helloCount(), plan.size()) - 1] == ServiceBehaviour::Normal;
     }, std::chrono::minutes(10), std::chrono::seconds(5)));
-    emptyRecords();
+    ASSERT_NO_FATAL_FAILURE(emptyRecords());
 
     // Every launch introduced itself and had its start handled; only the last runs.
     const int launches = loggedAll(kLaunchLine);
     EXPECT_EQ(hub().helloCount(), launches);
     EXPECT_EQ(loggedAll(kStartHandledLine), hub().startedCount());
     EXPECT_EQ(hub().servicePids().size(), 1u);
-    // A crashed service leaves its broker behind until a hang recovery ends the brokers.
-    EXPECT_LE(hub().brokerPids().size(), size_t(1 + launches));
+    // Its broker is the only one left.
+    EXPECT_TRUE(waitReal([] { return sampleProcesses().brokers == 1; }));
+    EXPECT_EQ(sampleProcesses().services, 1);
     // Each ended service was a hang the module killed, a crash, or a kill from outside.
     int hangs = 0, crashes = 0;
     for (int i = 0; i < launches - 1; ++i) {
@@ -173,8 +223,12 @@ TEST_F(SoakTest, ADayOfHangsCrashesAndRecoveriesAccountsForEverything) {
     // No thread and no heap left behind by the recoveries.
     EXPECT_EQ(threadCount(), threadsEarly);
     EXPECT_GT(quietHours, 0);
-    // Each relaunch may keep a few kilobytes (the host stand-in's own records included).
-    EXPECT_LT(heapInUse(), heapEarly + size_t(launches) * 8 * 1024) << "heap grew from " << heapEarly;
+    // Nor do the relaunches keep anything: the heap stays where it was after
+    // the first of them, within the allocator's own slack (the host stand-in
+    // keeps a view ID for each of them).
+    if (heapEarly > 0) {
+        EXPECT_LT(heapInUse(), heapEarly + 32 * 1024) << "heap grew from " << heapEarly;
+    }
 }
 
 } // namespace
