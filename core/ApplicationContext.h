@@ -162,6 +162,9 @@ public:
     std::string isHighDPI;  // "//CommandLineArguments/isHighDPI", stored by initialize
     std::unique_ptr<UserProfileData> userProfile;
     std::unique_ptr<NetworkPreferences> networkPreferences;
+    // Guards the three sets of asset-server settings below: sign-in loads them
+    // and the asset drive reads them on the host's threads. Never held across a send.
+    std::mutex oxmLock;
     // The user's own asset-server settings.
     std::string oxmHost, oxmPort, oxmDrive, oxmUseSsl, oxmDamRoot;
     // Asset-server settings from the feature service and from the administrator.

@@ -72,6 +72,7 @@ std::string handleAdminOxmPreferences(const MessageObject& message) {
     auto values = readAll<5>(message.xmlData,
                              {"//AdminOxmPrefs/oxmHost", "//AdminOxmPrefs/oxmPort", "//AdminOxmPrefs/oxmUseSsl",
                               "//AdminOxmPrefs/oxmDrive", "//AdminOxmPrefs/oxmDamRoot"});
+    std::lock_guard guard(context->oxmLock);
     context->adminOxmHost = values[0];
     context->adminOxmPort = values[1];
     context->adminOxmUseSsl = values[2];
@@ -85,6 +86,7 @@ std::string handleFxsOxmPreferences(const MessageObject& message) {
     auto values = readAll<5>(message.xmlData, {"//FxsOxmPreferences/oxmHost", "//FxsOxmPreferences/oxmPort",
                                                "//FxsOxmPreferences/oxmDrive", "//FxsOxmPreferences/oxmUseSsl",
                                                "//FxsOxmPreferences/damRoot"});
+    std::lock_guard guard(context->oxmLock);
     context->fxsOxmHost = values[0];
     context->fxsOxmPort = values[1];
     context->fxsOxmDrive = values[2];

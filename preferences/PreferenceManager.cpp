@@ -6,6 +6,7 @@
 #include "core/MessageObject.h"
 #include "utils/XMLParser.h"
 
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -135,13 +136,16 @@ void PreferenceManager::loadOxmPref() {
         {"oxmDrive", &context->oxmDrive},
         {"useSsl", &context->oxmUseSsl},
     };
-    for (auto& [key, member] : userSet) {
-        std::string value;
+    std::string values[std::size(userSet)];
+    for (size_t i = 0; i < std::size(userSet); ++i) {
         if (m_oxmPrefs) {
-            m_oxmPrefs->getValue(key, "", value, false);
+            m_oxmPrefs->getValue(userSet[i].first, "", values[i], false);
         }
-        setCachedPref(key, value);
-        *member = value;
+        setCachedPref(userSet[i].first, values[i]);
+    }
+    {
+        std::lock_guard guard(context->oxmLock);
+        for (size_t i = 0; i < std::size(userSet); ++i) *userSet[i].second = values[i];
     }
     if (loadGeneralPref("createFinderSidebar", "", true).empty()) {
         setCachedPref("createFinderSidebar", "true");

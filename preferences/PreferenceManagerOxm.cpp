@@ -57,30 +57,47 @@ void PreferenceManager::saveOxmPreferences() {
     if (!m_oxmPrefs) {
         return;
     }
-    m_oxmPrefs->setValue("oxmHost", context->oxmHost, true, false);
-    m_oxmPrefs->setValue("oxmPort", context->oxmPort, true, false);
-    m_oxmPrefs->setValue("useSsl", context->oxmUseSsl, true, false);
-    m_oxmPrefs->setValue("oxmDrive", context->oxmDrive, true, false);
+    std::string host, port, useSsl, drive;
+    {
+        std::lock_guard guard(context->oxmLock);
+        host = context->oxmHost;
+        port = context->oxmPort;
+        useSsl = context->oxmUseSsl;
+        drive = context->oxmDrive;
+    }
+    m_oxmPrefs->setValue("oxmHost", host, true, false);
+    m_oxmPrefs->setValue("oxmPort", port, true, false);
+    m_oxmPrefs->setValue("useSsl", useSsl, true, false);
+    m_oxmPrefs->setValue("oxmDrive", drive, true, false);
 }
 
 void PreferenceManager::setOxmHostPrefs(std::string host) {
-    ApplicationContext::GetInstance()->oxmHost = std::move(host);
+    ApplicationContext* context = ApplicationContext::GetInstance();
+    std::lock_guard guard(context->oxmLock);
+    context->oxmHost = std::move(host);
 }
 
 void PreferenceManager::setOxmPortPrefs(std::string port) {
-    ApplicationContext::GetInstance()->oxmPort = std::move(port);
+    ApplicationContext* context = ApplicationContext::GetInstance();
+    std::lock_guard guard(context->oxmLock);
+    context->oxmPort = std::move(port);
 }
 
 void PreferenceManager::setOxmDrivePrefs(std::string drive) {
-    ApplicationContext::GetInstance()->oxmDrive = std::move(drive);
+    ApplicationContext* context = ApplicationContext::GetInstance();
+    std::lock_guard guard(context->oxmLock);
+    context->oxmDrive = std::move(drive);
 }
 
 void PreferenceManager::setOxmUseSslPrefs(std::string useSsl) {
-    ApplicationContext::GetInstance()->oxmUseSsl = std::move(useSsl);
+    ApplicationContext* context = ApplicationContext::GetInstance();
+    std::lock_guard guard(context->oxmLock);
+    context->oxmUseSsl = std::move(useSsl);
 }
 
 OxmPreferences PreferenceManager::getOxmPreferences() {
     ApplicationContext* context = ApplicationContext::GetInstance();
+    std::lock_guard guard(context->oxmLock);
     // Only the host decides; the chosen set's other fields are taken as they are.
     if (!context->oxmHost.empty()) {
         context->oxmDamRoot = kDamRoot;
