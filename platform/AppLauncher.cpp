@@ -28,8 +28,9 @@ struct LauncherState {
 };
 
 LauncherState& state() {
-    static LauncherState s;
-    return s;
+    // Never destroyed: a reaper thread may forget an application during exit.
+    static LauncherState* s = new LauncherState;
+    return *s;
 }
 
 bool isFolder(const std::string& path) {
