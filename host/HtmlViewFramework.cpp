@@ -38,8 +38,13 @@ void HtmlViewFramework::failNext(const std::string& message) {
     m_failures.insert(message);
 }
 
-void HtmlViewFramework::adopt(HtmlView view) {
+void HtmlViewFramework::adopt(HtmlView view, const std::string& replaces) {
     std::lock_guard lock(m_mutex);
+    if (!replaces.empty()) {
+        m_views.erase(std::remove_if(m_views.begin(), m_views.end(),
+                                     [&](const HtmlView& v) { return v.guid == replaces; }),
+                      m_views.end());
+    }
     m_views.push_back(std::move(view));
 }
 

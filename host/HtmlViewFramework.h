@@ -44,8 +44,9 @@ public:
     // The next request of that name fails: "CreateView" answers no GUID (the
     // empty text), the others "Failure".
     void failNext(const std::string& message);
-    // Knows a view made elsewhere (the web UI's main view) under its GUID.
-    void adopt(HtmlView view);
+    // Knows a view made elsewhere (the web UI's main view) under its GUID; the
+    // view it replaces (its "oldguid", may be empty) is gone, as with "CreateView".
+    void adopt(HtmlView view, const std::string& replaces = "");
 
     // A page of the view sends a message: calls the view's callback on this
     // thread, or on a thread of its own (joined before returning). nullopt when

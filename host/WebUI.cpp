@@ -28,7 +28,7 @@ Reply WebUI::createView(const HostMessage& m) {
         view.guid = guid;
         view.parentPtr = xml.text("parentViewPtr");
         view.hostHTMLPath = xml.text("hostHTMLPath");
-        views->adopt(std::move(view));
+        views->adopt(std::move(view), xml.text("oldguid"));
     }
     bool reports = false;
     {
