@@ -5,7 +5,7 @@
 #include "core/FontManager.h"
 #include "core/Log.h"
 #include "core/NotificationManagerClient.h"
-#include "core/ServiceStart.h"
+#include "workflows/ServiceStart.h"
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
 #include "utils/CommandLineParser.h"

@@ -7,6 +7,7 @@
 #include "preferences/PreferenceHandlers.h"
 #include "utils/LogText.h"
 #include "window/WindowHandlers.h"
+#include "workflows/WorkflowHandlers.h"
 
 namespace {
 

@@ -20,21 +20,10 @@ std::string handleShowIdxView(const MessageObject& message);
 std::string handleHideType3IdxView(const MessageObject& message);
 std::string handleShowType3IdxView(const MessageObject& message);
 
-// The profile exchange with the business-logic applet.
-std::string handleGetUserProfileXml(const MessageObject& message);
-std::string handleUpdateAccessToken(const MessageObject& message);
-std::string handleUpdateUserProfileXml(const MessageObject& message);
-
-// Sign-in completion (accepted only from the business-logic applet), the
-// sign-out reset and whether sign-out is offered.
-std::string handleSignInComplete(const MessageObject& message);
-std::string handleSigningOut(const MessageObject& message);
-std::string handleEnableSignOut(const MessageObject& message);
-std::string handleDisableSignOut(const MessageObject& message);
+// The account view's sign-out button and help link. Sign-in and sign-out
+// themselves are workflows (workflows/WorkflowHandlers.h).
 std::string handleOnSignOutClicked(const MessageObject& message);
 std::string handleOpenHelpLink(const MessageObject& message);
-// The identity-error dialog's retry, passed on to the business-logic applet.
-std::string handleIDXErrorRetry(const MessageObject& message);
 
 // Asset-server settings (OxmPreferenceHandlers.cpp).
 std::string handleFetchOxmPreferences(const MessageObject& message);

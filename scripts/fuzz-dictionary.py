@@ -11,7 +11,7 @@ import re
 import sys
 
 root = pathlib.Path(__file__).resolve().parent.parent
-folders = ["core", "window", "dialogs", "preferences"]
+folders = ["core", "workflows", "window", "dialogs", "preferences"]
 xpath_functions = {"text", "node", "comment", "contains", "count", "position", "last", "and", "or",
                    "not", "child", "descendant", "parent", "self", "ancestor", "following", "preceding",
                    "attribute", "starts-with", "string", "name", "local-name", "true", "false"}

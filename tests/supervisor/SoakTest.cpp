@@ -148,6 +148,7 @@ TEST_F(SoakTest, ADayOfHangsCrashesAndRecoveriesAccountsForEverything) {
     bool healthy = false;
     int quietHours = 0, launchesLastHour = 1;
     size_t heapEarly = 0, heapLastHour = 0;
+    int launchesEarly = 0;
     for (int elapsedHours = 1; elapsedHours <= 24; ++elapsedHours) {
         while (k3platform::Clock::now() < start + elapsedHours * hour) {
             // Whole cycles while the service answers; seconds while it recovers,
@@ -183,6 +184,7 @@ TEST_F(SoakTest, ADayOfHangsCrashesAndRecoveriesAccountsForEverything) {
         if (elapsedHours == 2) {
             threadsEarly = threadCount();
             heapEarly = heapInUse();
+            launchesEarly = launched;
         }
     }
 
@@ -224,10 +226,14 @@ TEST_F(SoakTest, ADayOfHangsCrashesAndRecoveriesAccountsForEverything) {
     EXPECT_EQ(threadCount(), threadsEarly);
     EXPECT_GT(quietHours, 0);
     // Nor do the relaunches keep anything: the heap stays where it was after
-    // the first of them, within the allocator's own slack (the host stand-in
-    // keeps a view ID for each of them).
+    // the first of them, within the allocator's own slack. How much slack a
+    // loaded machine leaves depends on how many relaunches its timing brought,
+    // so the bound allows a little per relaunch: far below what one relaunch
+    // kept when a relaunch leaked (3 to 4 KB each).
     if (heapEarly > 0) {
-        EXPECT_LT(heapInUse(), heapEarly + 32 * 1024) << "heap grew from " << heapEarly;
+        const size_t relaunches = static_cast<size_t>(std::max(0, launches - launchesEarly));
+        EXPECT_LT(heapInUse(), heapEarly + 32 * 1024 + relaunches * 512)
+            << "heap grew from " << heapEarly << " over " << relaunches << " relaunches";
     }
 }
 

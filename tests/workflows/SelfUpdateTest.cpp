@@ -4,7 +4,7 @@
 // business-logic applet.
 #include "WorkflowFixture.h"
 
-#include "core/SelfUpdateRelay.h"
+#include "workflows/SelfUpdateRelay.h"
 #include "host/Host.h"
 #include "platform/Alert.h"
 #include "platform/Clock.h"

@@ -2,7 +2,7 @@
 // while the page's readiness arrives on the main thread, in no fixed order.
 #include "WorkflowFixture.h"
 
-#include "core/ServiceStart.h"
+#include "workflows/ServiceStart.h"
 #include "window/UIManager.h"
 
 #include <atomic>

@@ -7,7 +7,7 @@
 
 #include "core/CmdCntrClient.h"
 #include "core/ExternalGateway.h"
-#include "core/ServiceStart.h"
+#include "workflows/ServiceStart.h"
 #include "platform/Alert.h"
 #include "platform/SystemLog.h"
 #include "support/XmlTree.h"

@@ -8,6 +8,7 @@
 
 #include "core/ApplicationContext.h"
 #include "core/CoreHandlers.h"
+#include "workflows/WorkflowHandlers.h"
 #include "platform/ModalScript.h"
 #include "platform/Testing.h"
 #include "platform/View.h"

@@ -6,23 +6,23 @@
 // has answered, and a message delivered meanwhile (a second "Quit") arrives
 // re-entrantly from the nested modal loop.
 #include "core/ApplicationContext.h"
-#include "core/CoreHandlers.h"
 #include "core/ExternalGateway.h"
 #include "core/FontManager.h"
 #include "core/LocManager.h"
 #include "core/Log.h"
 #include "core/MessageObject.h"
 #include "core/PrefsManagerWrapper.h"
-#include "core/ServiceStart.h"
-#include "platform/ModalSession.h"
 #include "dialogs/AlertWithListData.h"
 #include "dialogs/ErrorListDialogManager.h"
+#include "platform/ModalSession.h"
 #include "preferences/PreferenceManager.h"
 #include "preferences/UserProfileData.h"
 #include "utils/BrennEvents.h"
 #include "utils/LogText.h"
 #include "utils/XMLParser.h"
 #include "window/UIContainerMainWindow.h"
+#include "workflows/ServiceStart.h"
+#include "workflows/WorkflowHandlers.h"
 
 namespace {
 constexpr const char* kCategory = "MessageHandler";

@@ -9,20 +9,20 @@
 // own. Once shuttingDown is set no recovery starts and no new wait is armed.
 #include "core/ApplicationContext.h"
 #include "core/CmdCntrClient.h"
-#include "core/CoreHandlers.h"
 #include "core/CounterUtil.h"
 #include "core/ExternalGateway.h"
+#include "core/K3ContainerCommonUtils.h"
 #include "core/Log.h"
 #include "core/MessageObject.h"
 #include "core/OdsAckWait.h"
-#include "core/K3ContainerCommonUtils.h"
-#include "core/ServiceStart.h"
 #include "preferences/UserProfileData.h"
 #include "utils/FileUtils.h"
 #include "utils/LogText.h"
 #include "utils/NativeThread.h"
 #include "utils/ProcessUtils.h"
 #include "window/UIManager.h"
+#include "workflows/ServiceStart.h"
+#include "workflows/WorkflowHandlers.h"
 
 #include <chrono>
 

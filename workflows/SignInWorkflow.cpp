@@ -7,13 +7,10 @@
 // its listeners rely on; none of these payloads is ever logged.
 #include "core/ApplicationContext.h"
 #include "core/CmdCntrClient.h"
-#include "core/CoreHandlers.h"
 #include "core/Log.h"
 #include "core/MessageObject.h"
 #include "core/PersonGuid.h"
-#include "core/SelfUpdateRelay.h"
 #include "core/SenderRule.h"
-#include "core/ServiceStart.h"
 #include "dialogs/NotificationIconData.h"
 #include "preferences/PreferenceHandlers.h"
 #include "preferences/PreferenceManager.h"
@@ -22,6 +19,9 @@
 #include "window/UIContainerMainWindow.h"
 #include "window/UIEnvelope.h"
 #include "window/UIManager.h"
+#include "workflows/SelfUpdateRelay.h"
+#include "workflows/ServiceStart.h"
+#include "workflows/WorkflowHandlers.h"
 
 namespace {
 

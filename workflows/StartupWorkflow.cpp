@@ -4,17 +4,17 @@
 #include "core/AnalyicsClient.h"
 #include "core/ApplicationContext.h"
 #include "core/CmdCntrClient.h"
-#include "core/CoreHandlers.h"
 #include "core/ExternalGateway.h"
 #include "core/Log.h"
 #include "core/MessageObject.h"
 #include "core/PrefsManagerWrapper.h"
-#include "core/ServiceStart.h"
 #include "preferences/PreferenceManager.h"
 #include "utils/NativeThread.h"
 #include "utils/XMLParser.h"
 #include "window/UIContainerMainWindow.h"
 #include "window/UIManager.h"
+#include "workflows/ServiceStart.h"
+#include "workflows/WorkflowHandlers.h"
 
 #include <chrono>
 

@@ -3,7 +3,6 @@
 // buttons), and the slow-load screen's buttons.
 #include "core/AnalyticsWorkflow.h"
 #include "core/ApplicationContext.h"
-#include "core/CoreHandlers.h"
 #include "core/DisplayData.h"
 #include "core/ExternalGateway.h"
 #include "core/LocManager.h"
@@ -18,6 +17,7 @@
 #include "utils/ProcessUtils.h"
 #include "utils/XMLParser.h"
 #include "window/UIManager.h"
+#include "workflows/WorkflowHandlers.h"
 
 namespace {
 // Serialises "UICreationFailed" across threads; held across the pause and the self-send.

@@ -4,17 +4,17 @@
 // threads, on the service-monitor thread and inside the start-up handler at
 // once, so every flag is atomic, and whether a start is handled or deferred is
 // decided under one lock with the page's readiness.
-#include "core/ServiceStart.h"
+#include "workflows/ServiceStart.h"
 
 #include "core/ApplicationContext.h"
 #include "core/CmdCntrClient.h"
-#include "core/CoreHandlers.h"
 #include "core/ExternalGateway.h"
 #include "core/Log.h"
 #include "core/MessageObject.h"
 #include "utils/XMLParser.h"
 #include "window/UIContainerMainWindow.h"
 #include "window/UIManager.h"
+#include "workflows/WorkflowHandlers.h"
 
 #include <mutex>
 

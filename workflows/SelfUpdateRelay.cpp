@@ -7,10 +7,9 @@
 // alone touches pseudoProgressThread and the retired threads. The pseudo
 // thread sends synchronously, so a stop never joins it there: it is woken,
 // checks its stop flag before every value, and finalize joins it (bounded).
-#include "core/SelfUpdateRelay.h"
+#include "workflows/SelfUpdateRelay.h"
 
 #include "core/ApplicationContext.h"
-#include "core/CoreHandlers.h"
 #include "core/LocManager.h"
 #include "core/Log.h"
 #include "core/MessageObject.h"
@@ -24,6 +23,7 @@
 #include "window/UIContainerMainWindow.h"
 #include "window/UIManager.h"
 #include "window/WindowHandlers.h"
+#include "workflows/WorkflowHandlers.h"
 
 #include <cerrno>
 #include <climits>
