@@ -5,8 +5,11 @@
 //              from the count of names on, "the name is the first field"
 //     byte 1   flags: bit 0 version 2, bits 1-3 the sender (sourceIDs()),
 //              bit 4 isAsync, bit 5 mainThread, bit 6 a request ID, bit 7 isMsgExternal;
-//              bits 6 and 7 together also make the payload oversized (the
-//              target repeats it past the gateway's 16 MiB limit)
+//              exactly 0xC3 (version 2 from the UI core, a request ID,
+//              external, neither async nor main-thread) also makes the payload
+//              oversized (the target repeats it past the gateway's 16 MiB
+//              limit); one flag byte in 256, as each such run costs as much
+//              as a hundred others
 //     then     fields split by NUL: [the name,] the payload, then one reply per
 //              send of the module, in order (an empty field answers null; past
 //              the last one the host's stand-ins answer)
@@ -38,7 +41,9 @@ struct FuzzRecord {
     bool mainThread = false;
     bool hasRequestID = false;
     bool isMsgExternal = false;
-    bool oversized() const { return hasRequestID && isMsgExternal; }
+    bool oversized() const {
+        return hasRequestID && isMsgExternal && version == 2 && source == 1 && !isAsync && !mainThread;
+    }
 };
 
 inline FuzzRecord decode(const uint8_t* data, size_t size, const std::vector<std::string>& names) {
