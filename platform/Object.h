@@ -7,8 +7,11 @@
 
 #include "platform/MainThreadCheck.h"
 
-#include <source_location>
 #include <string>
+#include <version>
+#if __cpp_lib_source_location
+#include <source_location>
+#endif
 
 namespace k3platform {
 
@@ -26,9 +29,17 @@ public:
 
 protected:
     // Window-system objects call this in every operation (see MainThreadCheck.h).
+#if __cpp_lib_source_location
     void touch(std::source_location where = std::source_location::current()) const {
         if (mainThreadCheckEnabled()) checkMainThread(className(), this, where.function_name());
     }
+#else
+    // clang 14 (the fuzz targets' compiler) lacks what libstdc++'s
+    // <source_location> needs; the unqualified name has to do there.
+    void touch(const char* function = __builtin_FUNCTION()) const {
+        if (mainThreadCheckEnabled()) checkMainThread(className(), this, function);
+    }
+#endif
 };
 
 // "0x" and lower-case hexadecimal digits; "0x0" for null.
