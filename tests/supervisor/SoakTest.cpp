@@ -219,7 +219,11 @@ TEST_F(SoakTest, ADayOfHangsCrashesAndRecoveriesAccountsForEverything) {
     EXPECT_EQ(sentAll("OnTSRCorruption"), 0);
     // Every answer the services gave reached the module; a day of cycles ran.
     EXPECT_EQ(deliveredAll("tsui.app.PingResponse"), hub().pongCount());
-    EXPECT_GE(loggedAll(kPingLine), 24 * 60 * 4 * 98 / 100) << "recoveries skip a few cycles, no more";
+    // Recoveries skip a few cycles, no more: how many recoveries a day brings
+    // depends on the machine's pace (a kill from outside waits for a healthy
+    // cycle), so the allowance is per recovery rather than a share of the day.
+    EXPECT_GE(loggedAll(kPingLine), 24 * 60 * 4 - 4 * (launches - 1))
+        << "over " << launches - 1 << " recoveries";
     EXPECT_GE(sentAll("tsrc.app.PingRequest"), hub().pingsSent());
 
     // No thread and no heap left behind by the recoveries.
