@@ -184,14 +184,18 @@ void ServiceHub::handleLine(int fd, Client& client, const std::string& line,
             m_queue.pop_front();
         }
         sendLine(fd, std::string("mode ") + behaviourName(b));
-    } else if (word == "started") {
-        ++m_started;
+    } else if (word == "started" || word == "pong") {
+        // Counted once the host has passed it on, so a test that waits for the
+        // count never starts its next step with the broadcast still on its way.
+        int& count = word == "started" ? m_started : m_pongs;
+        const auto& event = word == "started" ? m_events.started : m_events.pong;
         const int pid = client.pid;
-        if (m_events.started) later.push_back([this, pid] { m_events.started(pid); });
-    } else if (word == "pong") {
-        ++m_pongs;
-        const int pid = client.pid;
-        if (m_events.pong) later.push_back([this, pid] { m_events.pong(pid); });
+        later.push_back([this, &count, event, pid] {
+            if (event) event(pid);
+            std::lock_guard lock(m_mutex);
+            ++count;
+            m_changed.notify_all();
+        });
     }
 }
 
