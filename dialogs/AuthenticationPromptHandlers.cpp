@@ -36,6 +36,21 @@ std::string promptResult(const std::string& status, const std::string& user, con
     return UIEnvelope::element("data", {{"status", status}, {"username", user}, {"password", password}});
 }
 
+// Lists a prompt as open for as long as its handler runs, however it ends.
+class OpenPrompt {
+public:
+    explicit OpenPrompt(k3platform::Alert* alert) : m_alert(alert) { authenticationAlerts.push_back(alert); }
+    ~OpenPrompt() {
+        authenticationAlerts.erase(std::remove(authenticationAlerts.begin(), authenticationAlerts.end(), m_alert),
+                                   authenticationAlerts.end());
+    }
+    OpenPrompt(const OpenPrompt&) = delete;
+    OpenPrompt& operator=(const OpenPrompt&) = delete;
+
+private:
+    k3platform::Alert* m_alert;
+};
+
 } // namespace
 
 std::string handleShowAuthenticationPrompt(const MessageObject& message) {
@@ -50,7 +65,7 @@ std::string handleShowAuthenticationPrompt(const MessageObject& message) {
     const std::string hostAndPort = PrefsManagerWrapper::getHostNameWithPortFromURL(url);
 
     auto alert = std::make_unique<k3platform::Alert>();
-    authenticationAlerts.push_back(alert.get());
+    const OpenPrompt open(alert.get());
 
     const std::string primary = localized("$$$/TSRC/AuthenticationPrompt/PrimaryButton");
     const std::string title = localized("$$$/TSRC/AuthenticationPrompt/Title");
@@ -87,9 +102,6 @@ std::string handleShowAuthenticationPrompt(const MessageObject& message) {
     } else if (code == k3platform::kAlertFirstButtonReturn + 1) {
         K3Log(kK3Info, "MessageHandler", "Cancel button clicked on Authentication dialog, skipping credentails");
     }
-
-    authenticationAlerts.erase(std::remove(authenticationAlerts.begin(), authenticationAlerts.end(), alert.get()),
-                               authenticationAlerts.end());
     return promptResult(status, user, password);
 }
 

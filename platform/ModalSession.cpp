@@ -36,6 +36,12 @@ int ModalSessions::run(ModalKind kind, Object* subject, Window* window, std::str
     session.description = std::move(description);
     session.defaultCode = defaultCode;
     s.stack.push_back(&session);
+    // Off the stack however the session ends, an exception from its work included.
+    struct Pop {
+        std::vector<ModalSession*>& stack;
+        ModalSession* session;
+        ~Pop() { stack.erase(std::remove(stack.begin(), stack.end(), session), stack.end()); }
+    } pop{s.stack, &session};
 
     while (!session.stopped) {
         if (loop.runPending() > 0) continue;
@@ -60,7 +66,6 @@ int ModalSessions::run(ModalKind kind, Object* subject, Window* window, std::str
         session.stopped = true;
         session.code = kModalResponseAbort;
     }
-    s.stack.erase(std::remove(s.stack.begin(), s.stack.end(), &session), s.stack.end());
     return session.code;
 }
 

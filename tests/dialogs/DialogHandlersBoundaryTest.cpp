@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -435,6 +436,26 @@ TEST_F(DialogHandlers, RemovingAPromptEndsTheNewestOpenOneAndLeavesTheOuterOneUp
     EXPECT_TRUE(k3platform::Alert::running().empty());
     // With none open, a removal only logs.
     EXPECT_EQ(h.send("RemoveAuthenticationPrompt"), "<undefined/>");
+}
+
+// A prompt whose handler ends in an exception (here the user's action throws,
+// as an allocation that fails would) must not stay listed as open: a removal
+// afterwards would reach the freed alert (AddressSanitizer reports it).
+TEST_F(DialogHandlers, APromptEndedByAnExceptionIsNoLongerListedAsOpen) {
+    {
+        auto script = std::make_shared<k3platform::ModalScript>();
+        script->then([] { throw std::bad_alloc(); }, "fail");
+        k3platform::ScopedModalResponder responder(script);
+        EXPECT_EQ(h.send("ShowAuthenticationPrompt", "<message><url>h.example</url></message>"), "<error/>");
+    }
+    EXPECT_TRUE(k3platform::Alert::running().empty());
+    EXPECT_EQ(h.send("RemoveAuthenticationPrompt"), "<undefined/>");
+
+    auto script = std::make_shared<k3platform::ModalScript>();
+    script->pressButton(0);
+    k3platform::ScopedModalResponder responder(script);
+    EXPECT_EQ(XmlTree::describe(h.send("ShowAuthenticationPrompt", "<message/>")),
+              "data(status=success,username=,password=)");
 }
 
 } // namespace

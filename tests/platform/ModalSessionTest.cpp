@@ -9,6 +9,7 @@
 #include "support/WindowSystemFixture.h"
 
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -175,4 +176,17 @@ TEST_F(ModalSessionTest, SessionOffTheMainThreadFailsAtOnce) {
     EXPECT_NE(failures[0].find("off the main thread"), std::string::npos);
     ASSERT_FALSE(touched.empty());
     EXPECT_NE(touched[0].find("window-system object NSAlert"), std::string::npos) << touched[0];
+}
+
+// A session left by an exception (the user's action throws) is no longer on
+// the stack: nothing later finds the ended session's frame.
+TEST_F(ModalSessionTest, ASessionLeftByAnExceptionIsTakenOffTheStack) {
+    auto script = std::make_shared<ModalScript>();
+    script->then([] { throw std::runtime_error("the action failed"); }, "fail");
+    ScopedModalResponder responder(script);
+    Alert alert;
+    alert.setMessageText("Quit?");
+    EXPECT_THROW(alert.runModal(), std::runtime_error);
+    EXPECT_EQ(ModalSessions::depth(), 0u);
+    EXPECT_EQ(ModalSessions::current(), nullptr);
 }
