@@ -356,6 +356,13 @@ StandIn* Host::findStandIn(const std::string& targetType, const std::string& tar
     return it == m_standIns.end() ? nullptr : it->second.get();
 }
 
+std::vector<StandIn*> Host::standIns() const {
+    std::lock_guard lock(m_mutex);
+    std::vector<StandIn*> all;
+    for (const auto& [key, standIn] : m_standIns) all.push_back(standIn.get());
+    return all;
+}
+
 StandIn* Host::receiverOf(const HostMessage& m) const {
     StandIn* s = findStandIn(m.targetType, m.targetID);
     // Applets are addressed by version too; the host's own receivers have none.

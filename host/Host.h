@@ -96,6 +96,8 @@ public:
     // Stand-ins: applets by ID; "Core", "CmdCtr" and "ProcessExe" by their type.
     StandIn& standIn(const std::string& idOrType);
     StandIn* findStandIn(const std::string& targetType, const std::string& targetID) const;
+    // Every stand-in, the host's own among them.
+    std::vector<StandIn*> standIns() const;
     // Adds (or replaces) a stand-in; returns it. The typed stand-ins below are
     // the host's own and stay as they are: change their answers with on().
     StandIn& add(std::unique_ptr<StandIn> standIn);

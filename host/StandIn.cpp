@@ -6,12 +6,20 @@ StandIn::StandIn(std::string targetType, std::string id, std::string version)
     : m_targetType(std::move(targetType)), m_id(std::move(id)), m_version(std::move(version)) {}
 
 void StandIn::on(const std::string& message, const std::string& text) {
-    on(message, [text](const HostMessage&) -> Reply { return text; });
+    std::lock_guard lock(m_mutex);
+    m_answers[message] = [text](const HostMessage&) -> Reply { return text; };
+    m_fixed[message] = text;
 }
 
 void StandIn::on(const std::string& message, Answer answer) {
     std::lock_guard lock(m_mutex);
     m_answers[message] = std::move(answer);
+    m_fixed.erase(message);
+}
+
+std::map<std::string, std::string> StandIn::fixedAnswers() const {
+    std::lock_guard lock(m_mutex);
+    return m_fixed;
 }
 
 void StandIn::noReply(const std::string& message) {

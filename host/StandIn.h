@@ -38,6 +38,8 @@ public:
     void noReply(const std::string& message);
     // The answer for names without an entry; by default the empty text.
     void otherwise(Answer answer);
+    // The names answered with a fixed text (on(message, text)) and their texts.
+    std::map<std::string, std::string> fixedAnswers() const;
 
     // Records the message, then answers it.
     virtual Reply receive(const HostMessage& message);
@@ -59,6 +61,7 @@ private:
     std::string m_version;
     mutable std::mutex m_mutex;
     std::map<std::string, Answer> m_answers;
+    std::map<std::string, std::string> m_fixed;
     Answer m_otherwise;
     std::vector<HostMessage> m_received;
 };

@@ -2,15 +2,16 @@
 # Makes the boundary fuzzer's seeds from the tests' own records: runs the main
 # test suite of a plain build (./build or $K3_BUILD_DIR) with K3_FUZZ_SEEDS set,
 # so every record a test delivers to the module is written in the fuzzer's
-# input form with the host's replies (tests/support/FuzzSeeds.cpp), then keeps
-# up to $K3_SEEDS_PER_NAME (default 6) of them per message name, of spread
-# sizes, as fuzz/corpus/ProcessMessageFuzz/NAME-HASH. Seeds made earlier (names
+# input form with the host's replies, and each test's life as one scenario
+# (tests/support/FuzzSeeds.cpp), then keeps every life
+# (fuzz/corpus/ProcessMessageFuzz/life-TEST-HASH) and up to $K3_SEEDS_PER_NAME
+# (default 100) records per message name, of spread sizes, as NAME-HASH. Seeds made earlier (names
 # ending in a 16-digit hash) are replaced; other seeds stay. Also rewrites the
 # dictionary (scripts/fuzz-dictionary.py).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${K3_BUILD_DIR:-$root/build}
-per=${K3_SEEDS_PER_NAME:-6}
+per=${K3_SEEDS_PER_NAME:-100}
 corpus="$root/fuzz/corpus/ProcessMessageFuzz"
 raw=$(mktemp -d)
 trap 'rm -rf "$raw"' EXIT

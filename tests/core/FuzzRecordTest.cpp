@@ -12,12 +12,18 @@ const std::vector<std::string>& names() {
     return all;
 }
 
-k3fuzz::FuzzRecord roundTrip(const k3fuzz::FuzzRecord& r) {
-    const std::string bytes = k3fuzz::encode(r, names());
+k3fuzz::FuzzInput roundTrip(const k3fuzz::FuzzInput& input) {
+    const std::string bytes = k3fuzz::encode(input, names());
     return k3fuzz::decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), names());
 }
 
-TEST(FuzzRecord, ARecordReadsBackAsWritten) {
+k3fuzz::FuzzStep recordStep(const k3fuzz::FuzzRecord& r) {
+    k3fuzz::FuzzStep step;
+    step.record = r;
+    return step;
+}
+
+TEST(FuzzRecord, AScenarioReadsBackAsWritten) {
     k3fuzz::FuzzRecord handled;
     handled.name = "ShowAlert";
     handled.payload = "<AlertData><isModal>true</isModal></AlertData>";
@@ -33,19 +39,60 @@ TEST(FuzzRecord, ARecordReadsBackAsWritten) {
     unknown.isMsgExternal = true;
     k3fuzz::FuzzRecord bare;
     bare.name = "Quit";
-    for (const k3fuzz::FuzzRecord& r : {handled, unknown, bare}) {
-        SCOPED_TRACE(r.name);
-        const k3fuzz::FuzzRecord back = roundTrip(r);
-        EXPECT_EQ(back.name, r.name);
-        EXPECT_EQ(back.payload, r.payload);
-        EXPECT_EQ(back.replies, r.replies);
-        EXPECT_EQ(back.version, r.version);
-        EXPECT_EQ(back.source, r.source);
-        EXPECT_EQ(back.isAsync, r.isAsync);
-        EXPECT_EQ(back.mainThread, r.mainThread);
-        EXPECT_EQ(back.hasRequestID, r.hasRequestID);
-        EXPECT_EQ(back.isMsgExternal, r.isMsgExternal);
+    // A name whose index is the step mark itself still reads back.
+    k3fuzz::FuzzRecord marked;
+    marked.name = names().at(k3fuzz::kStepMark);
+    marked.payload = "<x/>";
+    k3fuzz::FuzzStep answer;
+    answer.kind = k3fuzz::FuzzStep::Kind::Answer;
+    answer.receiver = "K3Prefs_CoreExt";
+    answer.message = "GetValue";
+    answer.text = "false";
+    k3fuzz::FuzzStep commandLine;
+    commandLine.kind = k3fuzz::FuzzStep::Kind::CommandLine;
+    commandLine.message = "closeWindow";
+    commandLine.text = "true";
+
+    k3fuzz::FuzzInput input;
+    input.fresh = true;
+    input.failingAllocation = 0x1E1E;  // bytes that are the step mark stay the header's
+    input.steps = {commandLine, answer, recordStep(handled), recordStep(unknown), recordStep(bare),
+                   recordStep(marked)};
+    const k3fuzz::FuzzInput back = roundTrip(input);
+    EXPECT_TRUE(back.fresh);
+    EXPECT_EQ(back.failingAllocation, 0x1E1Eu);
+    ASSERT_EQ(back.steps.size(), input.steps.size());
+    for (size_t i = 0; i < input.steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        const k3fuzz::FuzzStep& want = input.steps[i];
+        const k3fuzz::FuzzStep& got = back.steps[i];
+        EXPECT_EQ(got.kind, want.kind);
+        EXPECT_EQ(got.receiver, want.receiver);
+        EXPECT_EQ(got.message, want.message);
+        EXPECT_EQ(got.text, want.text);
+        const k3fuzz::FuzzRecord& r = want.record;
+        EXPECT_EQ(got.record.name, r.name);
+        EXPECT_EQ(got.record.payload, r.payload);
+        EXPECT_EQ(got.record.replies, r.replies);
+        EXPECT_EQ(got.record.version, r.version);
+        EXPECT_EQ(got.record.source, r.source);
+        EXPECT_EQ(got.record.isAsync, r.isAsync);
+        EXPECT_EQ(got.record.mainThread, r.mainThread);
+        EXPECT_EQ(got.record.hasRequestID, r.hasRequestID);
+        EXPECT_EQ(got.record.isMsgExternal, r.isMsgExternal);
     }
+}
+
+// Text that holds the step mark loses only the mark: the steps stay apart.
+TEST(FuzzRecord, TheStepMarkInATextDoesNotSplitTheStep) {
+    k3fuzz::FuzzRecord r;
+    r.name = "ShowAlert";
+    r.payload = "<a>\x1E</a>";
+    k3fuzz::FuzzInput input;
+    input.steps = {recordStep(r), recordStep(r)};
+    const k3fuzz::FuzzInput back = roundTrip(input);
+    ASSERT_EQ(back.steps.size(), 2u);
+    EXPECT_EQ(back.steps[1].record.payload, "<a></a>");
 }
 
 } // namespace

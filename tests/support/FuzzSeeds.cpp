@@ -3,6 +3,8 @@
 #include "core/MessageHandler.h"
 #include "fuzz/FuzzRecord.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,12 +21,8 @@ const std::vector<std::string>& handledNames() {
     static const std::vector<std::string> all = MessageHandler().names();
     return all;
 }
-} // namespace
 
-void writeFuzzSeed(const k3host::HostMessage& record, const std::vector<std::optional<std::string>>& replies) {
-    const auto& names = handledNames();
-    if (!fuzzSeedsWanted() || !std::binary_search(names.begin(), names.end(), record.message)) return;
-    const std::string folder = std::getenv("K3_FUZZ_SEEDS");
+k3fuzz::FuzzRecord recordOf(const k3host::HostMessage& record) {
     k3fuzz::FuzzRecord r;
     r.name = record.message;
     r.payload = record.xmlData;
@@ -36,19 +34,35 @@ void writeFuzzSeed(const k3host::HostMessage& record, const std::vector<std::opt
     r.mainThread = record.mainThread;
     r.hasRequestID = !record.requestID.empty();
     r.isMsgExternal = record.isMsgExternal;
-    for (size_t i = 0; i < replies.size() && i < kMaxReplies; ++i) r.replies.push_back(replies[i].value_or(""));
-    const std::string bytes = k3fuzz::encode(r, names);
+    return r;
+}
+
+// FOLDER/BASE-HASH, where equal inputs share a file (FNV-1a).
+void writeSeed(const std::string& base, const std::string& bytes) {
     if (bytes.size() > kMaxSeed) return;
-    uint64_t hash = 1469598103934665603ull;  // FNV-1a: equal records share a file
+    const std::string folder = std::getenv("K3_FUZZ_SEEDS");
+    uint64_t hash = 1469598103934665603ull;
     for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
     char suffix[20];
     std::snprintf(suffix, sizeof(suffix), "-%016llx", static_cast<unsigned long long>(hash));
-    std::string base = record.message.empty() ? "empty" : record.message;
-    for (char& c : base)
+    std::string name = base.empty() ? "empty" : base.substr(0, 100);
+    for (char& c : name)
         if (c == '/' || static_cast<unsigned char>(c) < 32) c = '_';
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    std::ofstream(folder + "/" + base.substr(0, 80) + suffix, std::ios::binary) << bytes;
+    std::ofstream(folder + "/" + name + suffix, std::ios::binary) << bytes;
+}
+} // namespace
+
+void writeFuzzSeed(const k3host::HostMessage& record, const std::vector<std::optional<std::string>>& replies) {
+    const auto& names = handledNames();
+    if (!fuzzSeedsWanted() || !std::binary_search(names.begin(), names.end(), record.message)) return;
+    k3fuzz::FuzzInput input;
+    input.steps.emplace_back();
+    k3fuzz::FuzzRecord& r = input.steps.back().record;
+    r = recordOf(record);
+    for (size_t i = 0; i < replies.size() && i < kMaxReplies; ++i) r.replies.push_back(replies[i].value_or(""));
+    writeSeed(record.message, k3fuzz::encode(input, names));
 }
 
 bool fuzzSeedsWanted() {
@@ -58,18 +72,62 @@ bool fuzzSeedsWanted() {
 
 void writeFuzzSeeds(const std::vector<k3host::TraceEntry>& trace, size_t from) {
     if (!fuzzSeedsWanted()) return;
-    // An entry is kept when its call returns, so the module's sends made while
-    // a record was handled come just before that record's entry.
+    // A delivery is traced before the module runs, so what the module sends
+    // while it is handled follows its entry.
+    const k3host::HostMessage* record = nullptr;
     std::vector<std::optional<std::string>> replies;
     for (size_t i = from; i < trace.size(); ++i) {
         const k3host::TraceEntry& entry = trace[i];
         if (entry.direction == k3host::Direction::FromModule) {
             replies.push_back(entry.reply);
-        } else {
-            writeFuzzSeed(entry.message, replies);
-            replies.clear();
+            continue;
+        }
+        if (record) writeFuzzSeed(*record, replies);
+        record = &entry.message;
+        replies.clear();
+    }
+    if (record) writeFuzzSeed(*record, replies);
+}
+
+FuzzScenario::FuzzScenario(const std::vector<std::pair<std::string, std::string>>& commandLine) {
+    m_input.fresh = true;
+    for (const auto& [name, value] : commandLine) {
+        k3fuzz::FuzzStep step;
+        step.kind = k3fuzz::FuzzStep::Kind::CommandLine;
+        step.message = name;
+        step.text = value;
+        m_input.steps.push_back(step);
+    }
+}
+
+void FuzzScenario::sent(const k3host::Host& host, const k3host::HostMessage& record) {
+    if (!fuzzSeedsWanted()) return;
+    for (const k3host::StandIn* standIn : host.standIns()) {
+        const std::string receiver = standIn->id().empty() ? standIn->targetType() : standIn->id();
+        for (const auto& [message, text] : standIn->fixedAnswers()) {
+            auto [it, added] = m_answers.try_emplace({receiver, message}, text);
+            if (!added && it->second == text) continue;
+            it->second = text;
+            k3fuzz::FuzzStep step;
+            step.kind = k3fuzz::FuzzStep::Kind::Answer;
+            step.receiver = receiver;
+            step.message = message;
+            step.text = text;
+            m_input.steps.push_back(step);
         }
     }
+    k3fuzz::FuzzStep step;
+    step.record = recordOf(record);
+    m_input.steps.push_back(step);
+    m_sentAny = true;
+}
+
+void FuzzScenario::write() const {
+    if (!fuzzSeedsWanted() || !m_sentAny) return;
+    std::string test = "life";
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        test += std::string("-") + info->test_suite_name() + "." + info->name();
+    writeSeed(test, k3fuzz::encode(m_input, handledNames()));
 }
 
 } // namespace k3test

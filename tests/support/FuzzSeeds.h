@@ -1,24 +1,45 @@
-// Seeds for the boundary fuzzer from the tests' own traffic: with K3_FUZZ_SEEDS
-// naming a folder, every record of a handled name that a test delivers to the
-// module is written there
-// in the fuzzer's input form (fuzz/FuzzRecord.h), with the replies the host gave
-// to what the module sent meanwhile. scripts/fuzz-seeds.sh picks from them.
+// Seeds for the boundary fuzzer from the tests' own traffic (K3_FUZZ_SEEDS
+// names a folder), in the fuzzer's input form (fuzz/FuzzRecord.h):
+//   - each harness's life as one scenario, "life-TEST-HASH": a fresh life with
+//     the harness's command line, then every record the test sent, each after
+//     the stand-ins' fixed answers the test had set by then;
+//   - each record of a handled name that reached the module, alone, "NAME-HASH",
+//     for the running module, with the replies the host gave to what the module
+//     sent while it was handled.
+// scripts/fuzz-seeds.sh picks from them.
 #pragma once
 
+#include "fuzz/FuzzRecord.h"
 #include "host/Host.h"
 
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace k3test {
 
+bool fuzzSeedsWanted();
 // One delivered record and the replies to the module's sends while it ran
 // (nullopt: answered null).
 void writeFuzzSeed(const k3host::HostMessage& record, const std::vector<std::optional<std::string>>& replies);
-bool fuzzSeedsWanted();
 // Every delivery in a host's trace from entry `from` on, each with the
-// replies recorded since the one before.
+// replies to the sends that followed it.
 void writeFuzzSeeds(const std::vector<k3host::TraceEntry>& trace, size_t from);
+
+class FuzzScenario {
+public:
+    explicit FuzzScenario(const std::vector<std::pair<std::string, std::string>>& commandLine);
+    // A record the test sent; the fixed answers that changed since the last one come first.
+    void sent(const k3host::Host& host, const k3host::HostMessage& record);
+    // Written once the life ends, when the test sent anything.
+    void write() const;
+
+private:
+    k3fuzz::FuzzInput m_input;
+    bool m_sentAny = false;
+    std::map<std::pair<std::string, std::string>, std::string> m_answers;  // (receiver, message) -> text
+};
 
 } // namespace k3test

@@ -48,6 +48,7 @@ HostHarness::HostHarness(HarnessOptions options) {
                                          HostBoundary::applyResourcesToProcess,
                                          HostBoundary::removeResourcesFromProcess, HostBoundary::processCommandLine,
                                          "the test's own module code");
+    if (fuzzSeedsWanted()) m_scenario = std::make_unique<FuzzScenario>(options.commandLine);
     if (options.start) m_host->start();
 }
 
@@ -55,6 +56,7 @@ HostHarness::~HostHarness() {
     // What reached the module other than through send() (queued records,
     // broadcasts); a test that cleared the trace leaves only the rest.
     writeFuzzSeeds(m_host->trace(), 0);
+    if (m_scenario) m_scenario->write();
     m_host.reset();
     k3platform::RunLoop::main().clear();
     k3platform::RunLoop::main().unbind();
@@ -66,7 +68,12 @@ HostHarness::~HostHarness() {
 std::string HostHarness::send(const std::string& name, const std::string& xmlData, const std::string& sourceID) {
     const size_t traced = fuzzSeedsWanted() ? m_host->trace().size() : 0;
     k3host::Reply reply = m_host->sendToModule(name, xmlData, sourceID);
-    if (fuzzSeedsWanted()) writeFuzzSeeds(m_host->trace(), traced);
+    if (fuzzSeedsWanted()) {
+        const std::vector<k3host::TraceEntry> trace = m_host->trace();
+        writeFuzzSeeds(trace, traced);
+        if (traced < trace.size() && trace[traced].direction == k3host::Direction::ToModule)
+            m_scenario->sent(*m_host, trace[traced].message);
+    }
     return reply ? *reply : "(null)";
 }
 

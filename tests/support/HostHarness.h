@@ -32,6 +32,8 @@
 
 namespace k3test {
 
+class FuzzScenario;
+
 // The built module bundle's library, and a tiny module that echoes (see
 // tests/support/module/EchoModule.cpp) for tests of the host alone.
 std::string bundleModulePath();
@@ -97,6 +99,7 @@ public:
 private:
     std::string m_temp;
     std::unique_ptr<k3host::Host> m_host;
+    std::unique_ptr<FuzzScenario> m_scenario;  // only while fuzz seeds are wanted
 };
 
 } // namespace k3test
