@@ -23,11 +23,15 @@ std::string ExternalGatewayBase::sendMessage(MessageObject& message) {
     if (!reply) {
         return "";
     }
-    std::string copy(reply);
-    if (release) {
-        release(reply);
-    }
-    return copy;
+    // Handed back to the host even when the copy cannot be made.
+    struct Release {
+        FreeReplyFn release;
+        const char* reply;
+        ~Release() {
+            if (release) release(reply);
+        }
+    } handBack{release, reply};
+    return std::string(reply);
 }
 
 std::string ExternalGatewayBase::sendMessageToHost(MessageObject& message) {

@@ -51,8 +51,9 @@ void View::addSubview(std::shared_ptr<View> view) {
         oldWindow->makeFirstResponder(nullptr);
     }
     view->detachFromParent();
+    // Held first: a view whose superview does not hold it must not point at it.
+    m_subviews.push_back(view);
     view->m_superview = this;
-    m_subviews.push_back(std::move(view));
 }
 
 void View::removeFromSuperview() {

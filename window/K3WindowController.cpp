@@ -160,6 +160,8 @@ void K3WindowController::awakeFromNib() {
     const void* app = &Application::shared();
     NotificationCenter& workspace = NotificationCenter::workspaceCenter();
     NotificationCenter& centre = NotificationCenter::defaultCenter();
+    // Room first: a token that could not be kept would never be removed.
+    m_observations.reserve(m_observations.size() + 4);
     m_observations.emplace_back(&workspace, workspace.addObserver(kWorkspaceActiveSpaceDidChange, nullptr,
                                                                   [this](const Notification&) { spaceDidChange(); }));
     m_observations.emplace_back(&centre, centre.addObserver(kAppDidResignActive, app, [this](const Notification&) {

@@ -1,0 +1,116 @@
+// Clean-up paths: an allocation that fails part-way through leaves nothing
+// behind that points at freed memory. Each case fails the n-th allocation of
+// the work, for every n the work makes.
+#include "faults/FailingAllocation.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Settings.h"
+#include "platform/Testing.h"
+#include "platform/View.h"
+#include "support/HostHarness.h"
+#include "support/ModuleInProcess.h"
+#include "window/K3WindowController.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace {
+
+using k3platform::NotificationCenter;
+
+// A view that its superview does not hold has no superview: the superview
+// would not clear a pointer to itself when it goes.
+TEST(CleanUp, AViewThatWasNotAddedHasNoSuperview) {
+    k3platform::resetWindowSystem();
+    const auto addOne = [](k3platform::View& parent) { parent.addSubview(std::make_shared<k3platform::View>()); };
+    const unsigned total = k3test::allocationsOf([&] {
+        k3platform::View parent;
+        addOne(parent);
+    });
+    ASSERT_GT(total, 0u);
+    for (unsigned n = 1; n <= total; ++n) {
+        SCOPED_TRACE(n);
+        auto parent = std::make_unique<k3platform::View>();
+        auto child = std::make_shared<k3platform::View>();
+        {
+            k3test::FailingAllocation fail(n);
+            try {
+                parent->addSubview(child);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        const auto& held = parent->subviews();
+        const bool holds = std::find(held.begin(), held.end(), child) != held.end();
+        EXPECT_EQ(child->superview() != nullptr, holds);
+        parent.reset();
+        EXPECT_EQ(child->superview(), nullptr);
+    }
+}
+
+struct CleanUpWithModule : k3test::ModuleInProcess {};
+
+// A window controller whose window fails to load, then goes, leaves no
+// observer that would call it.
+TEST_F(CleanUpWithModule, AWindowControllerWhoseLoadFailedObservesNothingOnceGone) {
+    k3platform::resetWindowSystem();
+    k3platform::settings().bundlePath = K3_BUNDLE_DIR;  // its window's nib and images
+    NotificationCenter& centre = NotificationCenter::defaultCenter();
+    NotificationCenter& workspace = NotificationCenter::workspaceCenter();
+    const auto observers = [&] {
+        return centre.observerCount(k3platform::kAppDidResignActive) +
+               centre.observerCount(k3platform::kAppDidBecomeActive) +
+               centre.observerCount(k3platform::kAppDidChangeScreenParameters) +
+               workspace.observerCount(k3platform::kWorkspaceActiveSpaceDidChange);
+    };
+    const size_t before = observers();
+    const auto load = [](K3WindowController& controller) {
+        controller.initWithWindowNibName("k3MainWindow");
+        controller.loadWindow();
+    };
+    unsigned total = 0;
+    {
+        K3WindowController controller;
+        total = k3test::allocationsOf([&] { load(controller); });
+        ASSERT_GT(observers(), before);
+    }
+    ASSERT_GT(total, 0u);
+    for (unsigned n = 1; n <= total; ++n) {
+        SCOPED_TRACE(n);
+        {
+            K3WindowController controller;
+            k3test::FailingAllocation fail(n);
+            try {
+                load(controller);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        ASSERT_EQ(observers(), before);
+    }
+}
+
+// A reply the host handed over goes back to the host however the module's
+// handling of it ends.
+TEST(CleanUpAtTheBoundary, EveryReplyFromTheHostIsReleased) {
+    k3test::HostHarness h{k3test::quietHost()};
+    ASSERT_TRUE(h.started()) << h.host().error();
+    // Longer than a string keeps in place: copying it allocates.
+    h.host().localisation().setText("$$$/TSRC/Quit", "Das Programm jetzt beenden");
+    const auto ask = [&h] { h.send("GetLocalizedString", "<localize><key>$$$/TSRC/Quit</key></localize>"); };
+    const unsigned total = k3test::allocationsOf(ask);
+    ASSERT_EQ(h.host().outstandingReplies(), 0);
+    for (unsigned n = 1; n <= total; ++n) {
+        SCOPED_TRACE(n);
+        {
+            k3test::FailingAllocation fail(n);
+            try {
+                ask();
+            } catch (const std::bad_alloc&) {  // the host's own part of the delivery failed
+            }
+        }
+        ASSERT_EQ(h.host().outstandingReplies(), 0);
+    }
+}
+
+} // namespace

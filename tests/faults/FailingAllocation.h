@@ -1,0 +1,28 @@
+// Allocation failure on request, for tests of clean-up paths: this test
+// binary replaces operator new, and while a FailingAllocation lives the n-th
+// allocation on its thread throws std::bad_alloc (once). Other threads and
+// other times allocate as usual.
+//
+//     for (unsigned n = 1; n <= k3test::allocationsOf([] { work(); }); ++n) {
+//         k3test::FailingAllocation fail(n);
+//         EXPECT_THROW(work(), std::bad_alloc);   // or it copes and goes on
+//     }
+#pragma once
+
+#include <functional>
+
+namespace k3test {
+
+class FailingAllocation {
+public:
+    explicit FailingAllocation(unsigned n);
+    ~FailingAllocation();
+    FailingAllocation(const FailingAllocation&) = delete;
+    FailingAllocation& operator=(const FailingAllocation&) = delete;
+    bool failed() const;  // the n-th allocation came and threw
+};
+
+// How many allocations work() makes on this thread.
+unsigned allocationsOf(const std::function<void()>& work);
+
+} // namespace k3test
