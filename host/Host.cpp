@@ -262,10 +262,14 @@ Reply Host::deliver(const HostMessage& message) {
     WireMessage wire(message);
     FreeReplyFn release = nullptr;
     const char* text = m_module.processMessage(wire.get(), &release);
-    Reply reply;
-    if (text) reply = std::string(text);
     entry.releaseGiven = release != nullptr;
-    if (text && release) release(text);
+    Reply reply;
+    {
+        // Handed back to the module even when the copy cannot be made.
+        const auto handBack = [release](const char* t) { if (release) release(t); };
+        const std::unique_ptr<const char, decltype(handBack)> held(text, handBack);
+        if (text) reply = std::string(text);
+    }
     m_printer.deliveryEnds(answered(std::move(entry), reply));
     return reply;
 }

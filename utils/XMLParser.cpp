@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <system_error>
 
@@ -151,12 +152,18 @@ xmlDocPtr parseBytes(const char* data, size_t size, const char* encoding, int op
     // fooled (comments, CDATA, attribute values, other encodings).
     context->_private = &doctype;
     context->sax->internalSubset = &refuseDoctype;
-    xmlDocPtr doc = nullptr;
+    // The context goes back and an unused document goes however this ends:
+    // an exception from an allocation below must not leak either.
     bool wellFormed = false;
+    const auto giveBack = [&](xmlParserCtxtPtr c) { xmlcache::giveBackParserContext(c, options, wellFormed); };
+    std::unique_ptr<xmlParserCtxt, decltype(giveBack)> loan(context, giveBack);
+    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> parsed(nullptr, [](xmlDocPtr d) { xmlFreeDoc(d); });
+    xmlDocPtr doc = nullptr;
     std::string description;
     {
         ErrorCapture capture;
         doc = xmlCtxtReadMemory(context, data, static_cast<int>(size), nullptr, encoding, options);
+        parsed.reset(doc);
         doctype = doctype || (doc && (doc->intSubset || doc->extSubset));
         wellFormed = doc && !doctype && context->wellFormed && context->nsWellFormed && !capture.failed;
         description = doctype ? kDoctypeError : capture.description;
@@ -165,11 +172,8 @@ xmlDocPtr parseBytes(const char* data, size_t size, const char* encoding, int op
         xmlErrorPtr last = xmlCtxtGetLastError(context);
         description = last && last->message ? trimmed(last->message) : "not well-formed";
     }
-    xmlcache::giveBackParserContext(context, options, wellFormed);
+    loan.reset();
     if (!wellFormed) {
-        if (doc) {
-            xmlFreeDoc(doc);
-        }
         error = description;
         return nullptr;
     }
@@ -178,20 +182,25 @@ xmlDocPtr parseBytes(const char* data, size_t size, const char* encoding, int op
             dropLayoutText(child);
         }
     }
-    return doc;
+    return parsed.release();
 }
+
+// Text the library allocated, freed however the scope ends.
+struct FreeText {
+    void operator()(xmlChar* text) const { xmlFree(text); }
+};
+using Text = std::unique_ptr<xmlChar, FreeText>;
 
 // The node text: all text below the node, joined in document order.
 bool nodeText(xmlNodePtr node, std::string& out) {
     if (!node || node->type == XML_NAMESPACE_DECL) {
         return false;
     }
-    xmlChar* content = xmlNodeGetContent(node);
+    const Text content(xmlNodeGetContent(node));
     if (!content) {
         return false;
     }
-    out = reinterpret_cast<const char*>(content);
-    xmlFree(content);
+    out = reinterpret_cast<const char*>(content.get());
     return true;
 }
 
@@ -212,30 +221,29 @@ bool nodeName(xmlNodePtr node, std::string& out) {
 
 // The node's own XML text, without added whitespace.
 bool dumpNode(xmlNodePtr node, std::string& out) {
-    xmlBufferPtr buffer = xmlBufferCreate();
+    const std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buffer(xmlBufferCreate(), xmlBufferFree);
     if (!buffer) {
         return false;
     }
-    bool ok = xmlNodeDump(buffer, node->doc, node, 0, 0) >= 0;
+    bool ok = xmlNodeDump(buffer.get(), node->doc, node, 0, 0) >= 0;
     if (ok) {
-        out.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
-                   static_cast<size_t>(xmlBufferLength(buffer)));
+        out.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                   static_cast<size_t>(xmlBufferLength(buffer.get())));
     }
-    xmlBufferFree(buffer);
     return ok;
 }
 
 // The whole document, indented, in UTF-8 whatever it declares. libxml2 adds
 // indentation only to elements that hold no text.
 bool dumpDocument(xmlDocPtr doc, std::string& out) {
-    xmlChar* text = nullptr;
+    xmlChar* dumped = nullptr;
     int size = 0;
-    xmlDocDumpFormatMemoryEnc(doc, &text, &size, "UTF-8", 1);
+    xmlDocDumpFormatMemoryEnc(doc, &dumped, &size, "UTF-8", 1);
+    const Text text(dumped);
     if (!text) {
         return false;
     }
-    out.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
-    xmlFree(text);
+    out.assign(reinterpret_cast<const char*>(text.get()), static_cast<size_t>(size));
     return true;
 }
 
@@ -491,12 +499,13 @@ XMLParser::NodeList* XMLParser::evaluate(const std::string& query, std::string* 
         *error = "out of memory";
         return nullptr;
     }
-    xmlXPathObjectPtr value = nullptr;
+    // Freed however this ends, an exception from an allocation below included.
+    std::unique_ptr<xmlXPathObject, void (*)(xmlXPathObjectPtr)> value(nullptr, xmlXPathFreeObject);
     std::string description;
     bool failed = false;
     {
         ErrorCapture capture;
-        value = xmlcache::evaluate(query, context);
+        value.reset(xmlcache::evaluate(query, context));
         failed = capture.failed || !value;
         description = capture.description;
     }
@@ -510,7 +519,6 @@ XMLParser::NodeList* XMLParser::evaluate(const std::string& query, std::string* 
                                                      : "Invalid expression";
         }
         *error = description;
-        xmlXPathFreeObject(value);
         return nullptr;
     }
     if (value->nodesetval) {
@@ -522,7 +530,6 @@ XMLParser::NodeList* XMLParser::evaluate(const std::string& query, std::string* 
             }
         }
     }
-    xmlXPathFreeObject(value);
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <libxml/xmlerror.h>
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -142,8 +143,11 @@ xmlXPathObjectPtr evaluate(const std::string& query, xmlXPathContextPtr context)
     if (found == state->queries.end()) {
         xmlXPathCompExprPtr expression = xmlXPathCtxtCompile(context, text);
         if (!expression) return nullptr;  // not kept: the failure is reported each time
+        // Freed should keeping it fail for want of memory.
+        std::unique_ptr<xmlXPathCompExpr, void (*)(xmlXPathCompExprPtr)> held(expression, xmlXPathFreeCompExpr);
         if (state->queries.size() >= kCompiledQueries) state->evictLeastRecentlyUsed();
         found = state->queries.emplace(query, Compiled{expression, 0}).first;
+        held.release();
     }
     found->second.lastUse = ++state->clock;
     return xmlXPathCompiledEval(found->second.expression, context);
