@@ -222,7 +222,11 @@ TEST_F(SoakTest, ADayOfHangsCrashesAndRecoveriesAccountsForEverything) {
     // Recoveries skip a few cycles, no more: how many recoveries a day brings
     // depends on the machine's pace (a kill from outside waits for a healthy
     // cycle), so the allowance is per recovery rather than a share of the day.
-    EXPECT_GE(loggedAll(kPingLine), 24 * 60 * 4 - 4 * (launches - 1))
+    // A recovery's pauses and the real processes' exit and start push the
+    // schedule on: about half a cycle in the plain build, two under
+    // ThreadSanitizer, four and a half under it on a fully loaded machine.
+    // A monitor that stopped pinging would lose hundreds.
+    EXPECT_GE(loggedAll(kPingLine), 24 * 60 * 4 - 8 * (launches - 1))
         << "over " << launches - 1 << " recoveries";
     EXPECT_GE(sentAll("tsrc.app.PingRequest"), hub().pingsSent());
 
