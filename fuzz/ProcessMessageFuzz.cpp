@@ -24,6 +24,7 @@
 #include "core/HostBoundary.h"
 #include "core/MessageHandler.h"
 #include "fuzz/FuzzRecord.h"
+#include "fuzz/ReplacedNew.h"
 #include "host/Host.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
@@ -73,14 +74,6 @@ thread_local bool t_moduleCode = false; // in processMessage, not in the host's 
 thread_local unsigned t_allocations = 0;
 thread_local unsigned t_failAt = 0;     // 0: none fails
 
-void* allocate(std::size_t size) {
-    if (t_armed && t_moduleCode && ++t_allocations == t_failAt) {
-        t_armed = false;  // one failure per record; clean-up may allocate again
-        throw std::bad_alloc();
-    }
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
 
 class CodeOf {  // whose code runs on this thread for a while
 public:
@@ -102,7 +95,7 @@ const char* moduleProcessMessage(const MessageStruct* message, FreeReplyFn* rele
 // where the mutator picks a failing one.
 std::map<std::string, unsigned> g_allocationsSeen;
 bool g_faults = false;             // K3_FUZZ_FAULTS=1: inputs may make an allocation fail
-bool g_reportAllocations = false;  // K3_FUZZ_ALLOCATIONS=1: each record's count on stderr (scripts/fuzz-seeds.sh)
+bool g_reportAllocations = false;  // K3_FUZZ_ALLOCATIONS=1: each record's count on stderr, for a sweep by hand
 
 // --- the host side: fuzzed replies first, then the stand-ins -----------------
 
@@ -229,8 +222,10 @@ void deliver(const k3fuzz::FuzzRecord& input, unsigned failAt) {
     t_armed = true;
     g_host->deliver(m);
     t_armed = false;
-    unsigned& seen = g_allocationsSeen[input.name];
-    seen = std::max(seen, t_allocations);
+    if (g_faults) {
+        unsigned& seen = g_allocationsSeen[input.name];
+        seen = std::max(seen, t_allocations);
+    }
     if (g_reportAllocations) std::fprintf(stderr, "allocations: %u\n", t_allocations);
     g_handling = false;
     setReplies({});
@@ -341,17 +336,12 @@ void loadElementNames(const std::string& dictionary) {
 
 } // namespace
 
-// The sanitizer's runtime keeps its own operator new for some of its callers,
-// so a block may come from one and go back through the other: both end in
-// malloc and free, and the mismatch check is left to the test suite's run.
-extern "C" const char* __asan_default_options() { return "alloc_dealloc_mismatch=0"; }
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void beforeAllocation() {
+    if (t_armed && t_moduleCode && ++t_allocations == t_failAt) {
+        t_armed = false;  // one failure per record; clean-up may allocate again
+        throw std::bad_alloc();
+    }
+}
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     for (int i = 1; i < *argc; ++i)
@@ -385,9 +375,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (g_moduleDown) {
         startedLife();
     }
-    size_t records = 0, last = 0;
+    size_t records = 0, last = 0;  // the last record delivered: within kMaxRecords
     for (const k3fuzz::FuzzStep& step : input.steps)
-        if (step.kind == k3fuzz::FuzzStep::Kind::Record) ++last;
+        if (step.kind == k3fuzz::FuzzStep::Kind::Record && last < kMaxRecords) ++last;
     for (const k3fuzz::FuzzStep& step : input.steps) {
         if (step.kind == k3fuzz::FuzzStep::Kind::Answer) {
             if (!step.receiver.empty()) g_host->standIn(step.receiver).on(step.message, step.text);

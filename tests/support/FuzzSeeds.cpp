@@ -101,7 +101,6 @@ FuzzScenario::FuzzScenario(const std::vector<std::pair<std::string, std::string>
 }
 
 void FuzzScenario::sent(const k3host::Host& host, const k3host::HostMessage& record) {
-    if (!fuzzSeedsWanted()) return;
     for (const k3host::StandIn* standIn : host.standIns()) {
         const std::string receiver = standIn->id().empty() ? standIn->targetType() : standIn->id();
         for (const auto& [message, text] : standIn->fixedAnswers()) {
@@ -119,11 +118,11 @@ void FuzzScenario::sent(const k3host::Host& host, const k3host::HostMessage& rec
     k3fuzz::FuzzStep step;
     step.record = recordOf(record);
     m_input.steps.push_back(step);
-    m_sentAny = true;
 }
 
 void FuzzScenario::write() const {
-    if (!fuzzSeedsWanted() || !m_sentAny) return;
+    const auto isRecord = [](const k3fuzz::FuzzStep& s) { return s.kind == k3fuzz::FuzzStep::Kind::Record; };
+    if (std::none_of(m_input.steps.begin(), m_input.steps.end(), isRecord)) return;
     std::string test = "life";
     if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
         test += std::string("-") + info->test_suite_name() + "." + info->name();

@@ -38,7 +38,6 @@ public:
 
 private:
     k3fuzz::FuzzInput m_input;
-    bool m_sentAny = false;
     std::map<std::pair<std::string, std::string>, std::string> m_answers;  // (receiver, message) -> text
 };
 

@@ -71,7 +71,7 @@ std::string HostHarness::send(const std::string& name, const std::string& xmlDat
     if (fuzzSeedsWanted()) {
         const std::vector<k3host::TraceEntry> trace = m_host->trace();
         writeFuzzSeeds(trace, traced);
-        if (traced < trace.size() && trace[traced].direction == k3host::Direction::ToModule)
+        if (m_scenario && traced < trace.size() && trace[traced].direction == k3host::Direction::ToModule)
             m_scenario->sent(*m_host, trace[traced].message);
     }
     return reply ? *reply : "(null)";
