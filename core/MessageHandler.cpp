@@ -5,6 +5,7 @@
 #include "core/MessageObject.h"
 #include "dialogs/DialogHandlers.h"
 #include "preferences/PreferenceHandlers.h"
+#include "platform/RunLoop.h"
 #include "utils/LogText.h"
 #include "window/WindowHandlers.h"
 #include "workflows/WorkflowHandlers.h"
@@ -179,13 +180,40 @@ const Entry kHandlerTable[] = {
     {nullptr, nullptr},  // end of the table (keeps it non-empty)
 };
 
+// The handlers that may run on whichever thread delivers them: the two
+// broadcasts that the start-up registers for delivery off the main thread,
+// and the queries and notices that the host and the sibling applets send from
+// their own threads. Each posts what window-system work it has to the main
+// loop. Every other handler drives windows, alerts and menus directly, so a
+// delivery off the main thread runs it there while the delivering thread waits.
+const char* const kAnyThreadHandlers[] = {
+    "any.odcs.app.Launched",
+    "tsui.app.PingResponse",
+    "PeriodicRefresh",
+    "GetOSLocale",
+    "GetApplicationVersion",
+    "GetLocalizedString",
+    "GetPropertyValue",
+    "SignInComplete",
+    "UpdateAccessToken",
+    "GetUserProfileXml",
+    "SigningOut",
+    "HandleMessagesFromSelfUpdateDeprecatedBanner",
+    "onNetworkPreferencesResponse",
+    "GetNetworkPreferences",
+};
+
 } // namespace
 
 MessageHandler::MessageHandler() {
     for (const Entry& entry : kHandlerTable) {
         if (entry.name) {
-            handlerMap[entry.name] = entry.handler;
+            handlerMap[entry.name] = Binding{entry.handler, true};
         }
+    }
+    for (const char* name : kAnyThreadHandlers) {
+        auto found = handlerMap.find(name);
+        if (found != handlerMap.end()) found->second.mainThread = false;
     }
 }
 
@@ -203,11 +231,26 @@ std::string MessageHandler::handle(const MessageObject& message) const {
 bool MessageHandler::invokeHandler(const std::string& name, const MessageObject& message,
                                    std::string& reply) const {
     auto found = handlerMap.find(name);
-    if (found == handlerMap.end() || !found->second) {
+    if (found == handlerMap.end() || !found->second.handler) {
         return false;
     }
-    reply = found->second(message);
+    const Binding binding = found->second;
+    k3platform::RunLoop& loop = k3platform::RunLoop::main();
+    if (binding.mainThread && loop.isBound() && !loop.isLoopThread()) {
+        // A modal session it opens runs there too; the host serves its main
+        // loop while this thread waits.
+        std::string answer;
+        loop.postAndWait([&] { answer = binding.handler(message); });
+        reply = std::move(answer);
+        return true;
+    }
+    reply = binding.handler(message);
     return true;
+}
+
+bool MessageHandler::runsOnMainThread(const std::string& name) const {
+    auto found = handlerMap.find(name);
+    return found != handlerMap.end() && found->second.mainThread;
 }
 
 size_t MessageHandler::size() const { return handlerMap.size(); }
@@ -215,6 +258,6 @@ size_t MessageHandler::size() const { return handlerMap.size(); }
 std::vector<std::string> MessageHandler::names() const {
     std::vector<std::string> out;
     out.reserve(handlerMap.size());
-    for (const auto& [name, handler] : handlerMap) out.push_back(name);
+    for (const auto& [name, binding] : handlerMap) out.push_back(name);
     return out;
 }

@@ -1,5 +1,6 @@
 #include "platform/RunLoop.h"
 
+#include <exception>
 #include <future>
 #include <memory>
 
@@ -33,10 +34,15 @@ void RunLoop::postAndWait(Task task) {
     auto done = std::make_shared<std::promise<void>>();
     auto finished = done->get_future();
     post([task = std::move(task), done] {
-        task();
-        done->set_value();
+        // What the task throws belongs to the waiting thread, not to the loop.
+        try {
+            task();
+            done->set_value();
+        } catch (...) {
+            done->set_exception(std::current_exception());
+        }
     });
-    finished.wait();
+    finished.get();
 }
 
 bool RunLoop::takeDue(Task& out) {

@@ -34,8 +34,9 @@ public:
 
     void post(Task task);
     void postAfter(Duration delay, Task task);
-    // Runs task on the loop's thread and returns when it is done. On the loop's
-    // thread itself, or with no bound thread, it runs at once.
+    // Runs task on the loop's thread and returns when it is done; what the task
+    // throws is rethrown here. On the loop's thread itself, or with no bound
+    // thread, it runs at once.
     void postAndWait(Task task);
 
     // Runs every task that is due now; returns how many ran.

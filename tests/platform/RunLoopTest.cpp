@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -39,6 +40,24 @@ TEST_F(RunLoopTest, PostAndWaitFromAnotherThreadRunsOnLoopThread) {
     worker.join();
     EXPECT_TRUE(returned);
     EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST_F(RunLoopTest, PostAndWaitRethrowsOnTheWaitingThreadWhatTheTaskThrew) {
+    bool caught = false, posted = false;
+    std::thread worker([&] {
+        try {
+            loop.postAndWait([&] {
+                posted = true;
+                throw std::runtime_error("task failed");
+            });
+        } catch (const std::runtime_error&) {
+            caught = true;
+        }
+    });
+    // The loop's thread goes on serving: the exception is not its own.
+    EXPECT_TRUE(loop.runUntil([&] { return posted; }, 5s));
+    worker.join();
+    EXPECT_TRUE(caught);
 }
 
 TEST_F(RunLoopTest, PostAndWaitOnLoopThreadRunsAtOnceAndNestedSessionsServeQueue) {

@@ -5,7 +5,11 @@
 
 #include "platform/Application.h"
 #include "platform/Object.h"
+#include "platform/ModalScript.h"
 #include "window/KORImageView.h"
+
+#include <atomic>
+#include <thread>
 
 namespace k3test {
 namespace {
@@ -71,6 +75,40 @@ TEST_F(OnScreenTest, IconDockBadgeAndStatusItem) {
     EXPECT_TRUE(statusItem().isInStatusBar());
     EXPECT_EQ(deliver("ShowTrayNotificationIcon", "<d><value>TRUE</value></d>"), "true");
     EXPECT_FALSE(statusItem().isInStatusBar());
+}
+
+// A host may deliver any message on a thread of its own: the status item still
+// changes on the main thread, and an alert opened there runs its modal session
+// on the main thread while the sender waits for the answer.
+TEST_F(OnScreenTest, MessagesFromAnotherHostThreadDriveTheWindowSystemOnTheMainThread) {
+    auto fromAnotherThread = [this](const std::string& name, const std::string& xmlData) {
+        std::string reply;
+        std::atomic<bool> done{false};
+        std::thread sender([&] {
+            reply = deliverInProcess(name, xmlData);
+            done = true;
+        });
+        while (!done) {
+            pump();
+            std::this_thread::yield();
+        }
+        sender.join();
+        return reply;
+    };
+    EXPECT_EQ(fromAnotherThread("ChangeNotificationIcon",
+                                "<NotificationIconData><iconType>sync</iconType><showCount>false</showCount>"
+                                "<count>0</count></NotificationIconData>"),
+              "true");
+    EXPECT_EQ(icon(), "tscicon_menu_bar_mac_sync");
+
+    std::thread::id sessionThread;
+    auto script = std::make_shared<k3platform::ModalScript>();
+    script->then([&] { sessionThread = std::this_thread::get_id(); }, "look");
+    script->pressButton(0);
+    k3platform::ScopedModalResponder responder(script);
+    EXPECT_EQ(fromAnotherThread("OnMountFailed", ""), "Success");
+    EXPECT_EQ(script->remaining(), 0u);
+    EXPECT_EQ(sessionThread, std::this_thread::get_id());
 }
 
 TEST_F(OnScreenTest, TheWindowsSettingsMenuFillsWhenItOpensAndSendsTheChosenEntry) {
