@@ -12,6 +12,7 @@
 #include "core/PersonGuid.h"
 #include "core/SenderRule.h"
 #include "dialogs/NotificationIconData.h"
+#include "platform/Timer.h"
 #include "preferences/PreferenceHandlers.h"
 #include "preferences/PreferenceManager.h"
 #include "preferences/UserProfileData.h"
@@ -170,18 +171,22 @@ std::string handleSigningOut(const MessageObject& message) {
     context->setCommandLineXml("");
     context->signInComplete = false;
     if (UserProfileData* profile = context->getUserProfile()) profile->clear();
+    // The business-logic applet may sign out from a thread of its own: the list
+    // alert and the status item change on the main thread, before the reply.
     UIContainerMainWindow* window = context->getMainWindow();
-    if (window) window->hideListAlert();
+    if (window) k3platform::performOnMainThread([window] { window->hideListAlert(); }, true);
     UIManager* ui = UIManager::GetInstance();
     ui->sendMessageToUI("HideUserProfilePic", "", true);
     context->sendMessageToProcessExe("RemoveAllFromNotificationCenter", "", false, false);
     ui->m_isViewCreated = false;
     if (window) {
-        NotificationIconData offline;
-        offline.iconType = NotificationIconData::NotificationIconType::Offline;
-        offline.showCount = false;
-        offline.count = 0;
-        window->changeNotificationIcon(offline);
+        k3platform::performOnMainThread([window] {
+            NotificationIconData offline;
+            offline.iconType = NotificationIconData::NotificationIconType::Offline;
+            offline.showCount = false;
+            offline.count = 0;
+            window->changeNotificationIcon(offline);
+        }, true);
     }
     // A signed-out module recreates no web view after a failure.
     context->viewRecreateBudget = 0;

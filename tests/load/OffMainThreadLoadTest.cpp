@@ -11,7 +11,6 @@
 #include "core/ApplicationContext.h"
 #include "core/HostBoundary.h"
 #include "core/MessageStruct.h"
-#include "platform/Process.h"
 #include "preferences/UserProfileData.h"
 #include "support/HostHarness.h"
 #include "window/UIManager.h"
@@ -92,12 +91,7 @@ struct OffMainThreadLoadTest : ::testing::Test {
         options.linkedModule = true;
         h = std::make_unique<k3test::HostHarness>(options);
         ASSERT_TRUE(h->started()) << h->host().error();
-        // Only this host's service processes count (tests run in parallel).
-        const std::string mine = "--hostSocket=" + h->host().services().socketPath();
-        k3platform::setProcessTableFilter([mine](pid_t pid) {
-            std::string area;
-            return k3platform::processArgumentArea(pid, area) && area.find(mine) != std::string::npos;
-        });
+        h->countOwnServicesOnly();
         ASSERT_TRUE(h->installService());
         h->host().localisation().setText("$$$/TSRC/Quit", "Beenden");
         h->standIn(kBL).on("GetUserProfileXml", profileXml("AT-1"));
@@ -117,7 +111,6 @@ struct OffMainThreadLoadTest : ::testing::Test {
     }
     void TearDown() override {
         h.reset();
-        k3platform::setProcessTableFilter(nullptr);
     }
 
     static UserProfileFields profile() { return ApplicationContext::GetInstance()->userProfile->snapshot(); }

@@ -2,6 +2,7 @@
 
 #include "core/HostBoundary.h"
 #include "support/FuzzSeeds.h"
+#include "platform/Process.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
 
@@ -58,6 +59,7 @@ HostHarness::~HostHarness() {
     writeFuzzSeeds(m_host->trace(), 0);
     if (m_scenario) m_scenario->write();
     m_host.reset();
+    if (m_processTableFiltered) k3platform::setProcessTableFilter(nullptr);
     k3platform::RunLoop::main().clear();
     k3platform::RunLoop::main().unbind();
     k3platform::resetSettings();
@@ -106,6 +108,15 @@ std::vector<k3host::HostMessage> HostHarness::sent(const std::string& name) cons
 
 std::vector<k3host::HostMessage> HostHarness::delivered(const std::string& name) const {
     return select(*m_host, k3host::Direction::ToModule, name);
+}
+
+void HostHarness::countOwnServicesOnly() {
+    const std::string mine = "--hostSocket=" + m_host->services().socketPath();
+    k3platform::setProcessTableFilter([mine](pid_t pid) {
+        std::string area;
+        return k3platform::processArgumentArea(pid, area) && area.find(mine) != std::string::npos;
+    });
+    m_processTableFiltered = true;
 }
 
 void HostHarness::answer(const std::string& receiver, const std::string& message, const std::string& reply) {

@@ -90,6 +90,10 @@ public:
     // temporary system root); the service then really runs when the module
     // launches it. Its behaviour: host().services().queueBehaviour(...).
     bool installService() { return m_host->installService(k3host::Host::desktopCommonFolder()); }
+    // Limits the platform's process table to this host's own service processes
+    // (they carry its socket on their command line), so that tests running in
+    // parallel never count or end each other's; undone with the harness.
+    void countOwnServicesOnly();
     // Makes a stand-in ("K3Prefs_CoreExt", "Core", "CmdCtr", ...) answer a message with a fixed text.
     void answer(const std::string& receiver, const std::string& message, const std::string& reply);
     k3host::StandIn& standIn(const std::string& idOrType) { return m_host->standIn(idOrType); }
@@ -100,6 +104,7 @@ private:
     std::string m_temp;
     std::unique_ptr<k3host::Host> m_host;
     std::unique_ptr<FuzzScenario> m_scenario;  // only while fuzz seeds are wanted
+    bool m_processTableFiltered = false;
 };
 
 } // namespace k3test
