@@ -104,7 +104,8 @@ std::string handleSignInComplete(const MessageObject& message) {
         K3Log(kK3Warning, kCategory, "LoadTimeLogs : Received SignInComplete but Mode is Hidden. Sending Quit message...");
         MessageObject quit;
         quit.xmlData = quitWithoutDialogPayload(context->getCommandLineXml());
-        handleQuit(quit);
+        // The quit hides the window and removes the status item: main-thread work.
+        k3platform::performOnMainThread([&quit] { handleQuit(quit); }, true);
         return "<undefined/>";
     }
 

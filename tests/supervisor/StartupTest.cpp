@@ -162,6 +162,34 @@ TEST_F(SupervisionTest, HiddenStartWithNobodySignedInComesUpVisiblySoTheUserCanS
     }
 }
 
+// The window that came up only for the sign-in goes with the quit that the
+// sign-in causes, on the main thread, whichever thread the applet signs in on.
+TEST_F(SupervisionTest, ASignInAfterAHiddenStartThatCameUpVisiblyQuitsOnTheMainThread) {
+    bringUp();
+    ASSERT_TRUE(spawnEarlyService());
+    ASSERT_TRUE(waitReal([&] { return hub().startedCount() == 1; }));
+    h->answer("K3Container_BL", "GetUserProfileXml", "");
+    ASSERT_NE(compact(startUp({{"closeWindow", "true"}})).find("<MainWindowPtr>"), std::string::npos);
+    // The monitor's handling of the running service enables quitting.
+    ASSERT_TRUE(waitReal([&] { return logCount("EnableQuit...ODCS") == 1; }));
+
+    std::atomic<bool> answered{false};
+    std::string reply;
+    std::thread applet([&] {
+        reply = h->send("SignInComplete");
+        answered = true;
+    });
+    while (!answered) {
+        h->pump();
+        std::this_thread::yield();
+    }
+    applet.join();
+    EXPECT_EQ(reply, "<undefined/>");
+    EXPECT_TRUE(h->logged("Received SignInComplete but Mode is Hidden. Sending Quit message..."));
+    EXPECT_EQ(sentCount("ShuttingDown"), 1);
+    EXPECT_EQ(sentCount("any.tsrc.app.SignedIn"), 0);
+}
+
 TEST_F(SupervisionTest, LoginStartWithLaunchAtLoginOnIsVisible) {
     bringUp();
     const std::string reply = startUp({{"onOSstartup", "true"}});
