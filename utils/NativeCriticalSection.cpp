@@ -16,6 +16,8 @@ void NativeCriticalSection::enter() {
         recursiveLock->lock();
 }
 
+bool NativeCriticalSection::tryEnter() { return unnamed ? mutex.try_lock() : recursiveLock->try_lock(); }
+
 void NativeCriticalSection::leave() {
     if (unnamed)
         mutex.unlock();

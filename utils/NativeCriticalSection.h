@@ -17,6 +17,8 @@ public:
     NativeCriticalSection& operator=(const NativeCriticalSection&) = delete;
 
     void enter();
+    // Enters when no other thread holds the lock; false otherwise.
+    bool tryEnter();
     void leave();
     const std::string& getName() const { return name; }
 

@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "core/MessageObject.h"
 #include "platform/Clock.h"
+#include "platform/RunLoop.h"
 #include "preferences/PreferenceManager.h"
 #include "utils/FileUtils.h"
 #include "utils/StringUtils.h"
@@ -19,6 +20,7 @@
 #include "window/UIEnvelope.h"
 
 #include <chrono>
+#include <thread>
 
 BrennUtils::NativeCriticalSection uiCreateViewCriticalSection("TSRC.LOCK.UICREATEVIEW.ID");
 BrennUtils::NativeCriticalSection uiInitViewCriticalSection("TSRC.LOCK.UIINITVIEW.ID");
@@ -31,6 +33,32 @@ constexpr int kDocumentPolls = 20;
 constexpr std::chrono::milliseconds kDocumentPollInterval{100};
 
 ExternalGateway* gateway() { return ApplicationContext::GetInstance()->getExternalGateway(); }
+
+// Holds a view lock for its scope. The view is made and initialised on host
+// threads too, and what such a thread sends on the way may come back as a
+// message that runs on the main thread while the thread waits, lock held. So
+// the main thread waits for the lock serving the main loop.
+class ViewLock {
+public:
+    explicit ViewLock(BrennUtils::NativeCriticalSection& lock) : m_lock(lock) {
+        k3platform::RunLoop& loop = k3platform::RunLoop::main();
+        if (!loop.isLoopThread()) {
+            m_lock.enter();
+            return;
+        }
+        bool held = false;
+        while (!held) {
+            loop.runUntil([&] { return held || (held = m_lock.tryEnter()); }, std::chrono::hours(1));
+            std::this_thread::yield();
+        }
+    }
+    ~ViewLock() { m_lock.leave(); }
+    ViewLock(const ViewLock&) = delete;
+    ViewLock& operator=(const ViewLock&) = delete;
+
+private:
+    BrennUtils::NativeCriticalSection& m_lock;
+};
 
 void* mainWindowView() {
     UIContainerMainWindow* window = ApplicationContext::GetInstance()->getMainWindow();
@@ -136,7 +164,7 @@ void UIManager::PinToMenu(bool pin) {
 
 std::string UIManager::createView(bool initAfterDOMReady) {
     K3Log(kK3Info, kCategory, "LoadTimeLogsCreateView");
-    BrennUtils::AutoAcquireCriticalSection createLock(uiCreateViewCriticalSection);
+    ViewLock createLock(uiCreateViewCriticalSection);
     ApplicationContext* context = ApplicationContext::GetInstance();
 
     {
@@ -216,8 +244,14 @@ std::string UIManager::createView(bool initAfterDOMReady) {
     m_isViewCreated = true;
 
     if (initAfterDOMReady) {
-        for (int poll = 0; poll < kDocumentPolls && !m_isDOMReady.load(); ++poll) {
-            k3platform::Clock::sleepFor(kDocumentPollInterval);
+        k3platform::RunLoop& loop = k3platform::RunLoop::main();
+        if (loop.isLoopThread()) {
+            // The page's ready report runs on the main thread whoever delivers it.
+            loop.runUntil([this] { return m_isDOMReady.load(); }, kDocumentPolls * kDocumentPollInterval);
+        } else {
+            for (int poll = 0; poll < kDocumentPolls && !m_isDOMReady.load(); ++poll) {
+                k3platform::Clock::sleepFor(kDocumentPollInterval);
+            }
         }
         initView(true);
     } else {
@@ -228,7 +262,7 @@ std::string UIManager::createView(bool initAfterDOMReady) {
 
 std::string UIManager::initView(bool reload) {
     K3Log(kK3Info, kCategory, "LoadTimeLogs: Inside InitView");
-    BrennUtils::AutoAcquireCriticalSection initLock(uiInitViewCriticalSection);
+    ViewLock initLock(uiInitViewCriticalSection);
     ApplicationContext* context = ApplicationContext::GetInstance();
 
     const std::string reloadData = reload ? "<reloadData>true</reloadData>" : "";

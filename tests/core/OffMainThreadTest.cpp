@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -102,7 +104,7 @@ private:
     std::thread m_thread;
 };
 
-struct Sweep;
+struct OffMainThreadTest;
 
 // One message of the sweep. Rows run in the table's order against one life of
 // the module; the messages that end it (sign-out, quit) come last.
@@ -115,7 +117,7 @@ struct Row {
     // The user's answers to the modal sessions the message opens; none may open without.
     std::function<void(ModalScript&)> answers = nullptr;
     // What else shows that the handler did its work.
-    std::function<void(Sweep&)> check = nullptr;
+    std::function<void(OffMainThreadTest&)> check = nullptr;
 };
 
 // The XML replies compared by structure (the module's writer indents).
@@ -124,7 +126,7 @@ std::string shape(const std::string& reply) {
     return XmlTree::describe(reply);
 }
 
-struct Sweep : ::testing::Test {
+struct OffMainThreadTest : ::testing::Test {
     std::unique_ptr<HostHarness> h;
     std::string mainViewPtr;
     std::string reply;  // of the row being delivered
@@ -205,14 +207,14 @@ const std::vector<Row>& sweepTable() {
         {.name = "onDOMReady", .sender = kUICore, .reply = "true"},
         {.name = "onDOCReady", .sender = kUICore, .reply = "true"},
         {.name = "InitView", .sender = kUICore, .reply = "<undefined/>",
-         .check = [](Sweep& s) { EXPECT_FALSE(s.sentByRow("INIT").empty()); }},
+         .check = [](OffMainThreadTest& s) { EXPECT_FALSE(s.sentByRow("INIT").empty()); }},
         // A second start of the service re-creates the view; the sign-in after it restores the user.
         {.name = "any.odcs.app.Launched", .sender = kODCS, .reply = "Success",
-         .check = [](Sweep& s) { EXPECT_EQ(s.sentByRow("CreateView").size(), 1u); }},
+         .check = [](OffMainThreadTest& s) { EXPECT_EQ(s.sentByRow("CreateView").size(), 1u); }},
         {.name = "SignInComplete", .reply = "<undefined/>",
-         .check = [](Sweep& s) { EXPECT_EQ(s.sentByRow("any.tsrc.app.SignedIn").size(), 1u); }},
+         .check = [](OffMainThreadTest& s) { EXPECT_EQ(s.sentByRow("any.tsrc.app.SignedIn").size(), 1u); }},
         {.name = "PreTSRCStartedUp", .sender = "Core",
-         .check = [](Sweep& s) { EXPECT_EQ(shape(s.reply), "OutXMLData(MainWindowPtr=" + s.mainViewPtr + ")"); }},
+         .check = [](OffMainThreadTest& s) { EXPECT_EQ(shape(s.reply), "OutXMLData(MainWindowPtr=" + s.mainViewPtr + ")"); }},
         // Quit and relaunch, each dialog answered with its second button
         {.name = "IsQuitEnabled", .reply = "true"},
         {.name = "DisableQuit", .reply = "true"},
@@ -220,7 +222,7 @@ const std::vector<Row>& sweepTable() {
         {.name = "ShouldShowQuitDialog", .reply = "true"},
         {.name = "Quit", .reply = "false",
          .answers = [](ModalScript& user) { user.pressButtonTitled("Don't Quit"); },
-         .check = [](Sweep& s) { EXPECT_EQ(s.h->delivered("OnUIQuitConfirmationCancel").size(), 1u); }},
+         .check = [](OffMainThreadTest& s) { EXPECT_EQ(s.h->delivered("OnUIQuitConfirmationCancel").size(), 1u); }},
         {.name = "OnUIQuitConfirmationCancel", .reply = "true"},
         {.name = "ShowQuitDialog", .reply = "true",
          .answers = [](ModalScript& user) { user.pressButtonTitled("Don't Quit"); }},
@@ -229,7 +231,7 @@ const std::vector<Row>& sweepTable() {
          .answers = [](ModalScript& user) { user.pressButtonTitled("Don't Relaunch"); }},
         {.name = "OnUIRelaunchConfirmationCancel", .reply = "true"},
         {.name = "OnUIRelaunchConfirmation", .reply = "true",
-         .check = [](Sweep& s) { EXPECT_EQ(s.h->standIn(kBL).count("RelaunchConfirmationDone"), 1u); }},
+         .check = [](OffMainThreadTest& s) { EXPECT_EQ(s.h->standIn(kBL).count("RelaunchConfirmationDone"), 1u); }},
         {.name = "RelaunchWorkflow", .payload = "<CommandLineArguments><appID>X</appID></CommandLineArguments>",
          .reply = "<undefined/>"},
         // UI failure recovery
@@ -238,7 +240,7 @@ const std::vector<Row>& sweepTable() {
         {.name = "OnRenderProcessTerminated", .payload = "<isReload>false</isReload>", .reply = "1"},
         {.name = "UICreationFailed", .sender = kUICore, .reply = "true"},
         {.name = "TSUiErrorHandler", .payload = "<error>x is undefined</error>", .sender = kUICore, .reply = "true",
-         .check = [](Sweep& s) { EXPECT_EQ(s.sentByRow("changeURL").size(), 1u); }},
+         .check = [](OffMainThreadTest& s) { EXPECT_EQ(s.sentByRow("changeURL").size(), 1u); }},
         {.name = "TSUiErrorInitialized", .sender = kUICore, .reply = "<undefined/>"},
         {.name = "relaunchWithoutConfirm", .sender = kUICore, .reply = "<undefined/>"},
         {.name = "repairInstallation", .sender = kUICore, .reply = "<undefined/>"},
@@ -268,12 +270,12 @@ const std::vector<Row>& sweepTable() {
                     "<onActionMessage>PauseSync</onActionMessage><context>job-7</context></StatusBar>",
          .reply = "true"},
         {.name = "StatusBarEventHandler", .sender = kUICore, .reply = "true",
-         .check = [](Sweep& s) { EXPECT_EQ(s.h->standIn("AppA").count("PauseSync"), 1u); }},
+         .check = [](OffMainThreadTest& s) { EXPECT_EQ(s.h->standIn("AppA").count("PauseSync"), 1u); }},
         {.name = "HideStatusBar", .reply = "true"},
-        {.name = "GetMainWindowPtr", .check = [](Sweep& s) { EXPECT_EQ(s.reply, s.mainViewPtr); }},
-        {.name = "GetMainWindowClientViewPtr", .check = [](Sweep& s) { EXPECT_EQ(s.reply, s.mainViewPtr); }},
+        {.name = "GetMainWindowPtr", .check = [](OffMainThreadTest& s) { EXPECT_EQ(s.reply, s.mainViewPtr); }},
+        {.name = "GetMainWindowClientViewPtr", .check = [](OffMainThreadTest& s) { EXPECT_EQ(s.reply, s.mainViewPtr); }},
         {.name = "UpdateDock", .payload = "<Dock><showCount>true</showCount><count>12</count></Dock>", .reply = "true",
-         .check = [](Sweep&) { EXPECT_EQ(k3platform::Application::shared().dockTile().badgeLabel(), "12"); }},
+         .check = [](OffMainThreadTest&) { EXPECT_EQ(k3platform::Application::shared().dockTile().badgeLabel(), "12"); }},
         {.name = "ChangeNotificationIcon",
          .payload = "<NotificationIconData><iconType>sync</iconType><showCount>false</showCount><count>0</count>"
                     "</NotificationIconData>",
@@ -286,14 +288,14 @@ const std::vector<Row>& sweepTable() {
         {.name = "ShowTabSilently", .payload = "<data><TabId>Fonts_UI</TabId></data>", .reply = "true"},
         {.name = "ShowFileOpenDialog", .reply = "true",
          .answers = [](ModalScript& user) { user.pickFolder("/srv/assets"); },
-         .check = [](Sweep& s) {
+         .check = [](OffMainThreadTest& s) {
              const auto sent = s.sentByRow("ShowFileOpenDialog_Response");
              ASSERT_EQ(sent.size(), 1u);
              EXPECT_EQ(sent[0].xmlData, "/srv/assets");
          }},
         {.name = "ShowFileOpenDialogWithData", .payload = "<req><id>7</id></req>", .reply = "true",
          .answers = [](ModalScript& user) { user.pickFolder("/srv/more assets"); },
-         .check = [](Sweep& s) {
+         .check = [](OffMainThreadTest& s) {
              const auto sent = s.sentByRow("ShowFileOpenDialog_Response");
              ASSERT_EQ(sent.size(), 1u);
              EXPECT_EQ(XmlTree::describe(sent[0].xmlData), "req(id=7,path=/srv/more assets)");
@@ -336,7 +338,7 @@ const std::vector<Row>& sweepTable() {
                     "<ActionReceiverClientInfo><id>AppA</id><version>1.0</version><instanceId>I-1</instanceId>"
                     "</ActionReceiverClientInfo></AlertWithList>",
          .reply = "true", .answers = [](ModalScript& user) { user.pressButtonTitled("Retry"); },
-         .check = [](Sweep& s) { EXPECT_EQ(s.h->standIn("AppA").count("OnSyncAlert"), 1u); }},
+         .check = [](OffMainThreadTest& s) { EXPECT_EQ(s.h->standIn("AppA").count("OnSyncAlert"), 1u); }},
         {.name = "ShowTrayNotification",
          .payload = "<TrayNotificationData><title>Synced</title><message>All done</message><notificationID>n1"
                     "</notificationID><onActionMessage>OnTray</onActionMessage></TrayNotificationData>",
@@ -361,7 +363,7 @@ const std::vector<Row>& sweepTable() {
         // Preferences, account and asset drive
         {.name = "CreatePreferenceWindow", .payload = "<prefWindow><width>600</width></prefWindow>", .sender = kUICore},
         {.name = "CreateGeneralPrefsMetaData", .sender = kUICore,
-         .check = [](Sweep& s) { EXPECT_NE(s.reply.find("tabName=\"General\""), std::string::npos) << s.reply; }},
+         .check = [](OffMainThreadTest& s) { EXPECT_NE(s.reply.find("tabName=\"General\""), std::string::npos) << s.reply; }},
         {.name = "CreateGeneralPrefsView", .sender = kUICore},
         {.name = "ShowingPreferences", .sender = kUICore},
         {.name = "ShowingPanelPreferences", .payload = "<panel><id>Apps</id></panel>", .sender = kUICore},
@@ -390,9 +392,9 @@ const std::vector<Row>& sweepTable() {
          .sender = kUICore},
         {.name = "UpdateAccessToken", .reply = "Success"},
         {.name = "GetUserProfileXml", .sender = "HomePanel_BL",
-         .check = [](Sweep& s) { EXPECT_NE(s.reply.find("<Email>ada@example.com</Email>"), std::string::npos); }},
+         .check = [](OffMainThreadTest& s) { EXPECT_NE(s.reply.find("<Email>ada@example.com</Email>"), std::string::npos); }},
         {.name = "UpdateUserProfileXml",
-         .check = [](Sweep& s) { EXPECT_NE(s.reply.find("<Email>ada@example.com</Email>"), std::string::npos); }},
+         .check = [](OffMainThreadTest& s) { EXPECT_NE(s.reply.find("<Email>ada@example.com</Email>"), std::string::npos); }},
         {.name = "DisableSignOut", .reply = "true"},
         {.name = "EnableSignOut", .reply = "true"},
         {.name = "DisablePreferences", .reply = "true"},
@@ -401,7 +403,7 @@ const std::vector<Row>& sweepTable() {
          .payload = "<response><preferences><proxytype>1</proxytype></preferences></response>", .sender = "ProxyApplet",
          .reply = "true"},
         {.name = "GetNetworkPreferences", .sender = "AnyApplet",
-         .check = [](Sweep& s) { EXPECT_NE(s.reply.find("<proxytype>1</proxytype>"), std::string::npos) << s.reply; }},
+         .check = [](OffMainThreadTest& s) { EXPECT_NE(s.reply.find("<proxytype>1</proxytype>"), std::string::npos) << s.reply; }},
         {.name = "ClearPrefCache", .payload = "<message><global>1</global></message>", .reply = "true"},
         {.name = "updateAlwaysUpToDateCheckBox",
          .payload = "<message><checkState>OFF</checkState><featureState>disabled</featureState></message>",
@@ -421,7 +423,7 @@ const std::vector<Row>& sweepTable() {
                     "<oxmUseSsl>false</oxmUseSsl><damRoot>/content/fxs</damRoot></FxsOxmPreferences>",
          .reply = "true"},
         {.name = "FetchOxmPreferences",
-         .check = [](Sweep& s) { EXPECT_NE(s.reply.find("<host>admin.example</host>"), std::string::npos) << s.reply; }},
+         .check = [](OffMainThreadTest& s) { EXPECT_NE(s.reply.find("<host>admin.example</host>"), std::string::npos) << s.reply; }},
         {.name = "OxmUriHandlerMount", .reply = "Success"},
         {.name = "OxmLoginSuccess", .reply = "Success"},
         {.name = "OnOxmDriveMounted", .reply = "Success"},
@@ -433,19 +435,19 @@ const std::vector<Row>& sweepTable() {
         {.name = "OnFetchCredentialsFailed", .payload = "<FetchCredentialError><Error>E42</Error></FetchCredentialError>",
          .reply = "Success", .answers = [](ModalScript& user) { user.pressButton(0); }},
         {.name = "onSignOutClicked", .reply = "<undefined/>", .answers = [](ModalScript& user) { user.pressButton(1); },
-         .check = [](Sweep& s) { EXPECT_EQ(s.h->standIn(kBL).count("SignOutCancel"), 1u); }},
+         .check = [](OffMainThreadTest& s) { EXPECT_EQ(s.h->standIn(kBL).count("SignOutCancel"), 1u); }},
         // The self-update offered, then its dialog
         {.name = "DoSelfUpdate", .reply = "true"},
         {.name = "ShowUpdateDialog", .reply = "true", .answers = [](ModalScript& user) { user.pressButtonTitled("Update"); },
-         .check = [](Sweep& s) { EXPECT_EQ(s.h->standIn(kBL).count("OnUpdateConfirmation"), 1u); }},
+         .check = [](OffMainThreadTest& s) { EXPECT_EQ(s.h->standIn(kBL).count("OnUpdateConfirmation"), 1u); }},
         // The messages that end the signed-in life, last; a floating list alert goes with the user.
         {.name = "ShowAlertWithList",
          .payload = "<AlertWithList><type>float</type><heading>Storage almost full</heading><okText>OK</okText>"
                     "</AlertWithList>",
          .reply = "true",
-         .check = [](Sweep&) { EXPECT_NE(k3platform::dumpScreen().find("Storage almost full"), std::string::npos); }},
+         .check = [](OffMainThreadTest&) { EXPECT_NE(k3platform::dumpScreen().find("Storage almost full"), std::string::npos); }},
         {.name = "SigningOut", .reply = "<undefined/>",
-         .check = [](Sweep& s) {
+         .check = [](OffMainThreadTest& s) {
              EXPECT_EQ(k3platform::dumpScreen().find("Storage almost full"), std::string::npos);
              EXPECT_EQ(s.sentByRow("SignOutComplete").size(), 1u);
              EXPECT_EQ(s.h->send("CurrentNotificationIcon"), "4") << "offline";
@@ -453,12 +455,12 @@ const std::vector<Row>& sweepTable() {
          }},
         {.name = "OnQuitConfirmationDone", .reply = "true"},
         {.name = "OnUIQuitConfirmation", .payload = "<data><quit>applicationShouldTerminate</quit></data>",
-         .reply = "true", .check = [](Sweep& s) { EXPECT_EQ(s.sentByRow("ShuttingDown").size(), 1u); }},
+         .reply = "true", .check = [](OffMainThreadTest& s) { EXPECT_EQ(s.sentByRow("ShuttingDown").size(), 1u); }},
     };
     return rows;
 }
 
-TEST_F(Sweep, EveryHandledMessageFromAnotherHostThreadTouchesTheWindowSystemOnlyOnTheMainThread) {
+TEST_F(OffMainThreadTest, EveryHandledMessageFromAnotherHostThreadTouchesTheWindowSystemOnlyOnTheMainThread) {
     std::set<std::string> named;
     for (const Row& row : sweepTable()) named.insert(row.name);
     const std::vector<std::string> handled = MessageHandler().names();
@@ -490,6 +492,92 @@ TEST_F(Sweep, EveryHandledMessageFromAnotherHostThreadTouchesTheWindowSystemOnly
     }
     std::lock_guard guard(lock);
     for (const std::string& f : faults) ADD_FAILURE() << f;
+}
+
+// Ends the test process when a deadlock keeps it from finishing, instead of
+// letting it hang until ctest's limit.
+class Watchdog {
+public:
+    explicit Watchdog(const char* what)
+        : m_thread([this, what] {
+              std::unique_lock lock(m_mutex);
+              if (!m_wake.wait_for(lock, 30s, [this] { return m_done; })) {
+                  std::fprintf(stderr, "deadlock: %s\n", what);
+                  std::abort();
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+// The main web view is made on a host thread (the service started again) while
+// the main thread makes it too (the renderer ended). The page reports ready
+// from inside the first one, on its thread, and that report runs on the main
+// thread: the main thread, waiting for the view, must serve it.
+TEST_F(OffMainThreadTest, AViewMadeOnAHostThreadWhileTheMainThreadMakesOneToo) {
+    std::atomic<bool> inside{false}, mainEntering{false};
+    const std::thread::id mainThread = std::this_thread::get_id();
+    h->standIn(kUICore).on("CreateView", [&](const k3host::HostMessage&) -> k3host::Reply {
+        if (std::this_thread::get_id() != mainThread) {
+            inside = true;
+            while (!mainEntering) std::this_thread::yield();
+            EXPECT_EQ(h->send("onDOMReady", "", kUICore), "true");
+        }
+        return k3host::Host::newGuid();
+    });
+    Watchdog watchdog("two view creations");
+    std::string started;
+    std::atomic<bool> answered{false};
+    std::thread serviceStart([&] {
+        started = h->send("any.odcs.app.Launched", "", kODCS);
+        answered = true;
+    });
+    ASSERT_TRUE(h->pumpUntil([&] { return inside.load(); }));
+    mainEntering = true;
+    EXPECT_EQ(h->send("OnRenderProcessTerminated", "<isReload>false</isReload>"), "1");
+    ASSERT_TRUE(h->pumpUntil([&] { return answered.load(); }));
+    serviceStart.join();
+    EXPECT_EQ(started, "Success");
+    EXPECT_EQ(h->standIn(kUICore).count("CreateView"), 2u + 1u) << "start-up, the service's start, the renderer's end";
+}
+
+// The renderer ended: the view made again on the main thread waits for its page
+// before it is initialised. The page reports ready from a thread of its own,
+// so the report runs on the main thread while the main thread waits for it.
+TEST_F(OffMainThreadTest, TheMainThreadWaitingForThePageServesItsReadyReport) {
+    std::vector<std::thread> pages;
+    std::atomic<int> reported{0};
+    h->standIn(kUICore).on("CreateView", [&](const k3host::HostMessage&) -> k3host::Reply {
+        pages.emplace_back([&] {
+            h->send("onDOMReady", "", kUICore);
+            ++reported;
+        });
+        return k3host::Host::newGuid();
+    });
+    std::optional<bool> readyBeforeInit;
+    h->standIn("K3Container_UI").on("INIT", [&](const k3host::HostMessage&) -> k3host::Reply {
+        if (!readyBeforeInit) readyBeforeInit = h->logged("onDOMReady Received");
+        return std::string("true");
+    });
+    h->host().log().clear();
+    Watchdog watchdog("a view waiting for its page");
+    EXPECT_EQ(h->send("OnRenderProcessTerminated", "<isReload>true</isReload>"), "1");
+    ASSERT_TRUE(h->pumpUntil([&] { return reported == int(pages.size()); }));
+    for (std::thread& page : pages) page.join();
+    ASSERT_TRUE(readyBeforeInit.has_value());
+    EXPECT_TRUE(*readyBeforeInit) << "the view was initialised before its page was ready";
 }
 
 } // namespace
