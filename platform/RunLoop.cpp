@@ -1,5 +1,6 @@
 #include "platform/RunLoop.h"
 
+#include <algorithm>
 #include <exception>
 #include <future>
 #include <memory>
@@ -78,6 +79,17 @@ bool RunLoop::runUntil(const std::function<bool()>& done, Duration timeout) {
         });
     }
     return done();
+}
+
+bool RunLoop::waitUntil(const std::function<bool()>& done, Duration timeout, Duration step) {
+    if (isLoopThread()) return runUntil(done, timeout);
+    const TimePoint deadline = Clock::now() + timeout;
+    while (!done()) {
+        const TimePoint now = Clock::now();
+        if (now >= deadline) return false;
+        Clock::sleepFor(std::min(step, deadline - now));
+    }
+    return true;
 }
 
 void RunLoop::run() {

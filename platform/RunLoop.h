@@ -44,6 +44,10 @@ public:
     // Serves the queue until done() holds, quit() is called or timeout passes on
     // the clock; returns done(). Used by nested (modal) sessions too.
     bool runUntil(const std::function<bool()>& done, Duration timeout);
+    // Waits until done() holds or timeout passes on the clock. The loop's thread
+    // serves the queue meanwhile, since what it waits for may have to run
+    // there; another thread sleeps a step at a time. Returns done().
+    bool waitUntil(const std::function<bool()>& done, Duration timeout, Duration step);
     // Serves the queue until quit().
     void run();
     void quit();

@@ -10,7 +10,6 @@
 #include "core/LocManager.h"
 #include "core/Log.h"
 #include "core/MessageObject.h"
-#include "platform/Clock.h"
 #include "platform/RunLoop.h"
 #include "preferences/PreferenceManager.h"
 #include "utils/FileUtils.h"
@@ -244,15 +243,9 @@ std::string UIManager::createView(bool initAfterDOMReady) {
     m_isViewCreated = true;
 
     if (initAfterDOMReady) {
-        k3platform::RunLoop& loop = k3platform::RunLoop::main();
-        if (loop.isLoopThread()) {
-            // The page's ready report runs on the main thread whoever delivers it.
-            loop.runUntil([this] { return m_isDOMReady.load(); }, kDocumentPolls * kDocumentPollInterval);
-        } else {
-            for (int poll = 0; poll < kDocumentPolls && !m_isDOMReady.load(); ++poll) {
-                k3platform::Clock::sleepFor(kDocumentPollInterval);
-            }
-        }
+        // The page's ready report runs on the main thread whoever delivers it.
+        k3platform::RunLoop::main().waitUntil([this] { return m_isDOMReady.load(); },
+                                              kDocumentPolls * kDocumentPollInterval, kDocumentPollInterval);
         initView(true);
     } else {
         showSignInView(false);

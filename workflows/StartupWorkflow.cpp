@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/MessageObject.h"
 #include "core/PrefsManagerWrapper.h"
+#include "platform/RunLoop.h"
 #include "preferences/PreferenceManager.h"
 #include "utils/NativeThread.h"
 #include "utils/XMLParser.h"
@@ -141,9 +142,10 @@ std::string handlePreTSRCStartedUp(const MessageObject& message) {
         context->headlessMode = true;
         bool hidden = true;
         if (context->launchODSIfNotRunning()) {
-            for (int i = 0; i < kHiddenStartPolls && !context->pingEnabled; ++i) {
-                BrennUtils::NativeThread::sleepFor(kHiddenStartPoll);
-            }
+            // The service's start is handled on a host thread, which may need
+            // the main thread on the way.
+            k3platform::RunLoop::main().waitUntil([context] { return context->pingEnabled.load(); },
+                                                  kHiddenStartPolls * kHiddenStartPoll, kHiddenStartPoll);
         } else {
             MessageObject started;
             started.sourceID = "ODCS";

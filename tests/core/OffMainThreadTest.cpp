@@ -580,5 +580,37 @@ TEST_F(OffMainThreadTest, TheMainThreadWaitingForThePageServesItsReadyReport) {
     EXPECT_TRUE(*readyBeforeInit) << "the view was initialised before its page was ready";
 }
 
+// A hidden start at login waits on the main thread for the service's start,
+// which the module handles on the host thread that delivers it. What that
+// handling sends can come back as a message that runs on the main thread: it
+// is served while the start waits, and the start goes on once it is handled.
+TEST(HiddenStartTest, WaitsForTheServicesStartServingWhatItNeedsOfTheMainThread) {
+    HarnessOptions options;
+    options.commandLine = {{"onOSstartup", "true"}};
+    HostHarness h(options);
+    ASSERT_TRUE(h.started()) << h.host().error();
+    h.countOwnServicesOnly();
+    ASSERT_TRUE(h.installService());
+    h.answer("K3Prefs_CoreExt", "GetValue", "false");  // launch at login off
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::atomic<bool> asked{false};
+    h.standIn(kBL).on("tsrc.core.AppletUnRegistration", [&](const k3host::HostMessage&) -> k3host::Reply {
+        if (std::this_thread::get_id() != mainThread) {
+            h.send("IsQuitEnabled");
+            asked = true;
+        }
+        return std::string();
+    });
+    Watchdog watchdog("a hidden start");
+    EXPECT_EQ(h.startUp(), "false");
+    ASSERT_TRUE(h.pumpUntil([&] { return asked.load(); }));
+    std::vector<std::string> order;
+    for (const auto& line : h.host().log().entries()) {
+        for (const char* step : {"Sent Applets for Registration to Container BL", "quitting UI rook"})
+            if (line.text.find(step) != std::string::npos) order.push_back(step);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Sent Applets for Registration to Container BL", "quitting UI rook"}));
+}
+
 } // namespace
 } // namespace k3test
