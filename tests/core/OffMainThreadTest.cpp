@@ -1,10 +1,13 @@
-// Every handled message, each delivered from a host thread that is not the main
-// one, to the built module after a visible start-up (window shown, main web
-// view, the desktop-service stand-in running) and a sign-in with a profile. The
-// test's thread is the main thread: it serves the main loop meanwhile and
-// answers the modal sessions (alerts, prompts, the open panel) as a user would.
-// A window-system object touched on the sender thread fails the row that did
-// it, as does a modal session nobody expected or one left unanswered.
+// Messages from a host thread that is not the main one, to the built module
+// after a visible start-up (window shown, main web view, the desktop-service
+// stand-in running) and a sign-in with a profile. The test's thread is the main
+// thread: it serves the main loop meanwhile and answers the modal sessions
+// (alerts, prompts, the open panel) as a user would.
+//
+// The sweep delivers every handled message: a window-system object touched on
+// the sender thread fails the row that did it, as does a modal session nobody
+// expected or one left unanswered. The other cases are the main thread's waits
+// for work that a host thread can only finish with the main thread's help.
 #include "core/MessageHandler.h"
 #include "host/DefaultStringTable.h"
 #include "host/LocalisationApplet.h"
@@ -22,9 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -78,7 +81,6 @@ public:
         while (!m_done) loop.runUntil([this] { return m_done.load(); }, 1s);
         return inTime;
     }
-    std::thread::id id() const { return m_thread.get_id(); }
 
 private:
     void serve() {
