@@ -45,10 +45,9 @@ public:
             m_lock.enter();
             return;
         }
-        bool held = false;
-        while (!held) {
-            loop.runUntil([&] { return held || (held = m_lock.tryEnter()); }, std::chrono::hours(1));
-            std::this_thread::yield();
+        // Polled in real time: the holder lets go whatever the clock does.
+        while (!m_lock.tryEnter()) {
+            if (loop.runPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     ~ViewLock() { m_lock.leave(); }
