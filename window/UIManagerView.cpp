@@ -33,10 +33,11 @@ constexpr std::chrono::milliseconds kDocumentPollInterval{100};
 
 ExternalGateway* gateway() { return ApplicationContext::GetInstance()->getExternalGateway(); }
 
-// Holds a view lock for its scope. The view is made and initialised on host
-// threads too, and what such a thread sends on the way may come back as a
-// message that runs on the main thread while the thread waits, lock held. So
-// the main thread waits for the lock serving the main loop.
+// Holds a view lock for its scope. The view is made and initialised on other
+// threads too (the host's, the service monitor's), and what such a thread
+// sends on the way may come back as a message that runs on the main thread
+// while the thread waits, lock held. So the main thread waits for the lock
+// serving the main loop.
 class ViewLock {
 public:
     explicit ViewLock(BrennUtils::NativeCriticalSection& lock) : m_lock(lock) {
