@@ -5,6 +5,8 @@
 #define K3HOST_HAS_SECRET_MASK 1
 #endif
 
+#include "platform/Utf8.h"
+
 #include <json/json.h>
 
 #include <vector>
@@ -50,9 +52,9 @@ std::string TracePrinter::replyText(const Reply& reply) {
 
 std::string TracePrinter::cut(const std::string& text, size_t fullSize, size_t limit) {
     if (text.size() <= limit) return text;
-    size_t end = limit;
-    // Back off continuation bytes so that no character is split.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    // The last whole character that fits: no character is split.
+    size_t end = 0;
+    for (size_t next; (next = end + k3platform::utf8CharacterLength(text, end)) <= limit;) end = next;
     return text.substr(0, end) + "… (" + std::to_string(fullSize) + " bytes)";
 }
 

@@ -1,6 +1,7 @@
 #include "platform/Font.h"
 
 #include "platform/Geometry.h"
+#include "platform/Utf8.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -74,9 +75,7 @@ std::string Font::toString() const { return name + " " + formatNumber(pointSize)
 
 size_t codePointCount(const std::string& utf8) {
     size_t n = 0;
-    for (unsigned char c : utf8) {
-        if ((c & 0xC0) != 0x80) ++n;
-    }
+    for (size_t at = 0; at < utf8.size(); at += utf8CharacterLength(utf8, at)) ++n;
     return n;
 }
 
@@ -85,12 +84,12 @@ TextSize measureText(const std::string& utf8, const Font& font) {
     size_t lines = 1;
     size_t widest = 0;
     size_t current = 0;
-    for (unsigned char c : utf8) {
-        if (c == '\n') {
+    for (size_t at = 0; at < utf8.size(); at += utf8CharacterLength(utf8, at)) {
+        if (utf8[at] == '\n') {
             widest = std::max(widest, current);
             current = 0;
             ++lines;
-        } else if ((c & 0xC0) != 0x80) {
+        } else {
             ++current;
         }
     }

@@ -43,7 +43,7 @@ struct TextSize {
     double height = 0;
 };
 TextSize measureText(const std::string& utf8, const Font& font);
-// Code points in the text (continuation bytes not counted).
+// Characters in the text: UTF-8 code points, and each byte that starts none.
 size_t codePointCount(const std::string& utf8);
 
 class FontCatalog {

@@ -1,5 +1,7 @@
 #include "platform/TextLayout.h"
 
+#include "platform/Utf8.h"
+
 #include <algorithm>
 
 namespace k3platform {
@@ -7,12 +9,8 @@ namespace k3platform {
 TextLayout::TextLayout(const AttributedString& text, Size containerSize, double padding, Font defaultFont) {
     const std::string& s = text.string();
     for (size_t i = 0; i < s.size();) {
-        size_t len = 1;
+        const size_t len = utf8CharacterLength(s, i);
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0xF0) len = 4;
-        else if (c >= 0xE0) len = 3;
-        else if (c >= 0xC0) len = 2;
-        len = std::min(len, s.size() - i);
         const TextAttributes a = text.attributesAt(i);
         const Font font = a.font ? *a.font : defaultFont;
         const bool newline = c == '\n';

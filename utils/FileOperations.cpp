@@ -7,6 +7,7 @@
 #include "platform/Workspace.h"
 #include "utils/BrennLog.h"
 #include "utils/FilePathText.h"
+#include "utils/StringUtils.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,41 +44,6 @@ bool somethingAt(const std::string& path) {
 bool nothingAt(const std::string& path) {
     struct stat st{};
     return ::lstat(path.c_str(), &st) != 0;
-}
-
-bool isValidUtf8(const std::string& text) {
-    size_t i = 0;
-    const size_t n = text.size();
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t extra;
-        uint32_t code;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            code = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            code = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= n) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        static const uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-        if (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
 }
 
 void appendUtf8(uint32_t code, std::string& out) {
@@ -349,7 +315,7 @@ bool LoadContentOfFileAtPath(const std::string& path, std::string& text, void*) 
     if (!in) return false;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return false;
-    if (isValidUtf8(bytes)) {
+    if (StringUtils::IsValidUTF8(bytes)) {
         text = std::move(bytes);
         return true;
     }

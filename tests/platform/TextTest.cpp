@@ -23,6 +23,33 @@ TEST(TextMetrics, AreFixedPerCodePointAndLine) {
     }
 }
 
+// Measuring, counting and laying out read the text the same way: a well-formed
+// sequence is one character, and so is each byte that is not part of one.
+TEST(TextMetrics, MeasureCountAndLayoutAgreeOnCharacters) {
+    const Font f{"Helvetica", 10};  // 5 points a character
+    TextAttributes a;
+    a.font = f;
+    struct Case {
+        std::string text;
+        size_t characters;
+    } cases[] = {
+        {"\xc3\xa9t\xc3\xa9", 3},
+        {"\xF0\x9F\x98\x80", 1},
+        {"a\xE2" "bc", 4},       // a lead byte whose sequence never comes
+        {"a\x80" "b", 3},        // a lone continuation byte
+        {"\xED\xA0\x80", 3},     // a surrogate is no character
+        {"\xC0\xAF", 2},         // nor an overlong form
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(codePointCount(c.text), c.characters);
+        EXPECT_DOUBLE_EQ(measureText(c.text, f).width, 5.0 * c.characters);
+        TextLayout layout(AttributedString(c.text, a), {1000, 1000}, 0);
+        ASSERT_EQ(layout.lines().size(), 1u);
+        EXPECT_DOUBLE_EQ(layout.lines()[0].usedRect.size.width, 5.0 * c.characters);
+    }
+}
+
 TEST(FontCatalog, KnowsBuiltInAndAddedNamesOnly) {
     EXPECT_TRUE(Font::named("Helvetica", 12).has_value());
     EXPECT_FALSE(Font::named("No Such Face", 12).has_value());
