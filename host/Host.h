@@ -129,6 +129,9 @@ public:
     // Prints the trace as it happens (null stops); see TracePrinter.h.
     void setTraceStream(FILE* stream) { m_printer.setStream(stream); }
     void setTraceOptions(TraceOptions options) { m_printer.setOptions(std::move(options)); }
+    TraceOptions traceOptions() const { return m_printer.options(); }
+    // Prints what the trace holds back on this thread, so a line of the host's own comes after it.
+    void flushTrace() { m_printer.flush(); }
     // An upper-case GUID (the instance ID, created views).
     static std::string newGuid();
 

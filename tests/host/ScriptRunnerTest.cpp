@@ -250,7 +250,8 @@ TEST(K3hostCommand, TheDefaultRunAnswersEveryLookUpAndViewOperation) {
     k3test::HarnessOptions o;
     o.start = false;
     k3test::HostHarness h(o);
-    const K3hostRun run = runK3host({"--level", "warn"}, h.path("out.txt"));
+    // Every look-up on a line of its own.
+    const K3hostRun run = runK3host({"--level", "warn", "--full"}, h.path("out.txt"));
     ASSERT_EQ(run.status, 0) << run.err;
     size_t lookUps = 0;
     std::istringstream lines(run.out);
