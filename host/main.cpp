@@ -4,6 +4,7 @@
 #include "host/DefaultStringTable.h"
 #include "host/Host.h"
 #include "host/ModuleLoader.h"
+#include "host/NearestName.h"
 #include "host/ScriptRunner.h"
 #include "host/StdinModalResponder.h"
 #include "host/WebUI.h"
@@ -17,13 +18,20 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <json/json.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,7 +62,10 @@ const char* kUsage =
     "                      number (default info)\n"
     "  --script FILE       deliver the messages of FILE instead of the default run; its\n"
     "                      dialogs are answered by the lines that follow\n"
-    "  --interactive       read messages from standard input instead of the default run\n"
+    "  --interactive       read messages from standard input instead of the default run;\n"
+    "                      a failed line is reported and the session goes on\n"
+    "  --allow-unknown     deliver message names the module does not handle (otherwise\n"
+    "                      such a line fails and names the nearest handled name)\n"
     "  --set NAME=VALUE    add or replace an element of the XML command line\n"
     "                      (onOSstartup, closeWindow, showwindow, userGuid, ...)\n"
     "  --service MODE      the desktop-service stand-in: normal, hang, crash, silent,\n"
@@ -62,15 +73,19 @@ const char* kUsage =
     "  --real-time         run the module's clock in real time (default: virtual time\n"
     "                      that the script moves, so a ping cycle takes no 15 s)\n"
     "  --no-trace          do not print the message trace\n"
-    "  --trace-format FMT  text (default) or json: one JSON object per record\n"
-    "  --full              print payloads and replies whole (default: cut after 300\n"
-    "                      characters, with \"… (N bytes)\")\n"
-    "  --hide NAME         leave records named NAME out of the trace (repeatable)\n"
+    "  --trace-format FMT  text (default) or json: every line of standard output is one\n"
+    "                      JSON object (\"kind\": record, screen, modal, start, end, summary)\n"
+    "  --full              print everything whole (default: lines within 400 characters:\n"
+    "                      payloads and replies cut, with \"… (N bytes)\", instance GUIDs\n"
+    "                      shortened to 8 characters, look-ups folded into one line)\n"
+    "  --hide NAME         leave records named NAME out of the trace (repeatable); NAME is\n"
+    "                      a name the module handles or sends\n"
     "  --list-messages     print the names of the messages the module handles and end\n"
     "  --help              this text\n"
     "\n"
-    "Exit status: 0, 1 when a script line failed (an expectation among them), 2 for\n"
-    "bad options or a module that cannot be loaded.\n"
+    "Exit status: 0, 1 when a line failed (an expectation among them; in a script, in\n"
+    "--interactive and in the default run alike), 2 for bad options or a module that\n"
+    "cannot be loaded. A failed line's reason goes to standard error.\n"
     "\n"
     "script and interactive lines:\n";
 
@@ -93,6 +108,7 @@ enum Option {
     kFull,
     kHide,
     kListMessages,
+    kAllowUnknown,
 };
 
 const option kOptions[] = {
@@ -109,6 +125,7 @@ const option kOptions[] = {
     {"full", no_argument, nullptr, kFull},
     {"hide", required_argument, nullptr, kHide},
     {"list-messages", no_argument, nullptr, kListMessages},
+    {"allow-unknown", no_argument, nullptr, kAllowUnknown},
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
@@ -118,6 +135,42 @@ void listMessages() {
     for (const std::string& name : MessageHandler().names()) std::printf("%s\n", name.c_str());
 }
 
+// The names the module sends are literals of its code: a NUL-terminated string
+// of its file (or the end of one, where the linker shares a tail).
+std::vector<std::string> notInFile(const std::string& path, const std::vector<std::string>& names) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> missing;
+    for (const std::string& name : names) {
+        const std::string literal = name + '\0';
+        if (std::search(bytes.begin(), bytes.end(), std::boyer_moore_horspool_searcher(literal.begin(), literal.end())) ==
+            bytes.end())
+            missing.push_back(name);
+    }
+    return missing;
+}
+
+// Why --hide NAME hides nothing, or empty when it can hide something.
+std::string hideRefusal(const std::string& modulePath, const std::set<std::string>& hidden) {
+    const std::vector<std::string> handled = MessageHandler().names();
+    std::vector<std::string> others;
+    for (const std::string& name : hidden)
+        if (std::find(handled.begin(), handled.end(), name) == handled.end()) others.push_back(name);
+    const std::vector<std::string> missing = notInFile(modulePath, others);
+    if (missing.empty()) return "";
+    const std::string& name = missing.front();
+    const std::string nearest = k3host::nearestName(name, handled);
+    return "--hide " + name + ": the module neither handles nor sends a record of that name (" +
+           (nearest.empty() ? "k3host --list-messages lists the names it handles" : "did you mean " + nearest + "?") +
+           ")";
+}
+
+// One line of k3host's own on standard output: in the JSON format an object.
+void note(bool json, const Json::Value& object, const std::string& text) {
+    std::printf("%s\n", json ? k3host::TracePrinter::jsonText(object).c_str() : text.c_str());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -125,7 +178,7 @@ int main(int argc, char** argv) {
     k3host::TraceOptions traceOptions;
     std::string script, service = "normal";
     int level = 30;
-    bool interactive = false, realTime = false, trace = true;
+    bool interactive = false, realTime = false, trace = true, allowUnknown = false;
 
     opterr = 0;  // the errors below are k3host's own, printed once
     for (;;) {
@@ -167,6 +220,7 @@ int main(int argc, char** argv) {
         case kFull: traceOptions.full = true; break;
         case kHide: traceOptions.hidden.insert(value); break;
         case kListMessages: listMessages(); return 0;
+        case kAllowUnknown: allowUnknown = true; break;
         case ':': return usageError(std::string(argv[optind - 1]) + " needs a value");
         default: {
             // A short option's letter sits in optopt; a long one is the argument just passed.
@@ -202,6 +256,9 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(settings.systemRoot, ec);
     std::filesystem::create_directories(settings.homeFolder, ec);
     if (!host.load()) return usageError(host.error());
+    if (const std::string why = hideRefusal(host.module().path(), traceOptions.hidden); !why.empty())
+        return usageError(why);
+    const bool json = traceOptions.format == k3host::TraceOptions::Format::Json;
     // The page of a created main view loads and reports itself, as the web UI's does.
     host.webUI().setReportsDocumentReady(true);
     // A data folder of k3host's own making shows English texts.
@@ -234,12 +291,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "k3host: %s\n", host.error().c_str());
         return 1;
     }
-    std::printf("== k3host: module %s, data folder %s\n", host.module().path().c_str(), host.dataFolder().c_str());
-    std::fflush(stdout);
+    Json::Value start(Json::objectValue);
+    start["kind"] = "start";
+    start["module"] = host.module().path();
+    start["dataFolder"] = host.dataFolder();
+    note(json, start, "== k3host: module " + host.module().path() + ", data folder " + host.dataFolder());
 
     // The window-system stand-in's own remarks join the log.
     k3platform::setPlatformLogSink([&host](const std::string& line) { host.log().write(30, "k3platform", "Platform", line); });
-    k3host::ScriptRunner runner(host, stdout);
+    k3host::ScriptRunner runner(host, stdout, stderr);
+    runner.setHandledNames(MessageHandler().names());
+    runner.allowUnknownNames(allowUnknown);
     // A dialog nobody could answer (the input ran out, a button that is not there) fails the run.
     k3platform::ModalSessions::setFailureHandler(
         [&runner](const std::string& what) { runner.reportFailure("modal session: " + what); });
@@ -248,9 +310,8 @@ int main(int argc, char** argv) {
         const bool terminal = isatty(STDIN_FILENO) != 0;
         k3platform::ModalSessions::setResponder(
             std::make_shared<k3host::StdinModalResponder>(runner, std::cin, stdout, !terminal));
-        // A person types: a mistyped line is reported and the session goes on.
-        runner.run(std::cin, terminal, true);
-        ok = true;
+        // A person types: a mistyped line is reported and the session goes on; the status still tells.
+        ok = runner.run(std::cin, terminal, true);
     } else if (!script.empty()) {
         runner.setBaseFolder(std::filesystem::absolute(script).parent_path().string());
         k3platform::ModalSessions::setResponder(
@@ -260,9 +321,8 @@ int main(int argc, char** argv) {
         std::istringstream builtIn(k3host::ScriptRunner::defaultScript());
         k3platform::ModalSessions::setResponder(
             std::make_shared<k3host::StdinModalResponder>(runner, builtIn, stdout, true));
-        // A step the module cannot do yet is reported and the run goes on.
-        runner.run(builtIn, false, true);
-        ok = true;
+        // A step that fails is reported and the run goes on; the status still tells.
+        ok = runner.run(builtIn, false, true);
     }
 
     // Shutting down in real time: the module's bounded waits must be able to end.
@@ -274,7 +334,12 @@ int main(int argc, char** argv) {
     host.setTraceStream(nullptr);
     int in = 0, out = 0;
     for (const auto& e : host.trace()) (e.direction == k3host::Direction::ToModule ? in : out)++;
-    std::printf("== k3host: %d messages to the module, %d from it\n", in, out);
+    Json::Value summary(Json::objectValue);
+    summary["kind"] = "summary";
+    summary["toModule"] = in;
+    summary["fromModule"] = out;
+    note(json, summary,
+         "== k3host: " + std::to_string(in) + " messages to the module, " + std::to_string(out) + " from it");
     k3platform::RunLoop::main().clear();
     return ok ? 0 : 1;
 }

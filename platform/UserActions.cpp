@@ -36,6 +36,13 @@ Alert* innermostAlert() {
     return liveObjectAs<Alert>(static_cast<const void*>(s->subject));
 }
 
+// The editable text field at index, in tree order, of the innermost modal session's view tree.
+TextField* editableField(size_t index) {
+    std::vector<TextField*> fields;
+    collect<TextField>(innermostModalRoot(), fields, [](TextField& f) { return f.isEditable(); });
+    return index < fields.size() ? fields[index] : nullptr;
+}
+
 OpenPanel* innermostPanel() {
     const auto panels = OpenPanel::showing();
     return panels.empty() ? nullptr : panels.back();
@@ -54,11 +61,15 @@ bool pressButtonTitled(const std::string& title) {
 }
 
 bool typeIntoField(size_t index, const std::string& text) {
-    std::vector<TextField*> fields;
-    collect<TextField>(innermostModalRoot(), fields, [](TextField& f) { return f.isEditable(); });
-    if (index >= fields.size()) return false;
-    fields[index]->setStringValue(text);
+    TextField* field = editableField(index);
+    if (!field) return false;
+    field->setStringValue(text);
     return true;
+}
+
+bool fieldIsSecure(size_t index) {
+    TextField* field = editableField(index);
+    return field && field->isSecure();
 }
 
 bool pickFolder(const std::string& path) {

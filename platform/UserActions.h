@@ -25,6 +25,8 @@ bool pressButtonTitled(const std::string& title);
 // Type into the editable text field at index (tree order) of the innermost alert's accessory
 // view or modal window; the text replaces the field's contents.
 bool typeIntoField(size_t index, const std::string& text);
+// Whether that field (counted as typeIntoField counts) hides what is typed: a password field.
+bool fieldIsSecure(size_t index);
 // The innermost open panel (modal or sheet): pick that folder, or cancel.
 bool pickFolder(const std::string& path);
 bool cancelPanel();

@@ -1,5 +1,6 @@
 // k3host's scripts and its command line, against the echo module.
 #include "EchoModuleSend.h"
+#include "K3hostRun.h"
 #include "core/MessageHandler.h"
 #include "host/ScriptRunner.h"
 #include "host/StdinModalResponder.h"
@@ -10,16 +11,14 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
-extern char** environ;
+using k3test::K3hostRun;
+using k3test::occurrences;
+using k3test::runK3host;
 
 namespace {
 
@@ -30,7 +29,7 @@ struct ScriptRunnerTest : ::testing::Test {
         return o;
     }()};
     FILE* out = std::tmpfile();
-    k3host::ScriptRunner runner{h.host(), out};
+    k3host::ScriptRunner runner{h.host(), out, out};
 
     void SetUp() override { ASSERT_TRUE(h.started()); }
     void TearDown() override { std::fclose(out); }
@@ -42,46 +41,6 @@ struct ScriptRunnerTest : ::testing::Test {
         return text;
     }
 };
-
-// What a k3host run printed, and how it ended.
-struct K3hostRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs k3host (the built one unless said) with the arguments.
-K3hostRun runK3host(std::vector<std::string> args, const std::string& outFile,
-              const std::string& exe = std::string(K3_BINARY_DIR) + "/k3host") {
-    args.insert(args.begin(), "k3host");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string errFile = outFile + ".err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return {};
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outFile), readFile(errFile)};
-}
-
-size_t occurrences(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
 
 } // namespace
 
@@ -202,8 +161,8 @@ TEST(K3hostCommand, TheTraceOptionsChooseFormatLengthAndNames) {
     const std::string outFile = h.path("out.txt");
     const std::string big(400, 'b');
     std::ofstream(h.path("script.txt")) << "Log quiet\nEcho " << big << "\nNoSuchMessage\n";
-    const std::vector<std::string> common = {"--bundle", k3test::echoModulePath(), "--service", "none",
-                                             "--script", h.path("script.txt"), "--hide", "Log"};
+    const std::vector<std::string> common = {"--bundle", k3test::echoModulePath(), "--service", "none", "--script",
+                                             h.path("script.txt"), "--hide", "Log", "--allow-unknown"};
     auto with = [&](std::vector<std::string> more) {
         more.insert(more.begin(), common.begin(), common.end());
         return runK3host(more, outFile);
@@ -219,17 +178,12 @@ TEST(K3hostCommand, TheTraceOptionsChooseFormatLengthAndNames) {
 
     const K3hostRun json = with({"--trace-format", "json"});
     EXPECT_EQ(json.status, 0);
-    std::istringstream lines(json.out);
-    std::string line;
+    std::vector<Json::Value> objects;
+    std::string bad;
+    ASSERT_TRUE(k3test::jsonLines(json.out, objects, bad)) << bad;
     std::vector<std::string> names;
-    while (std::getline(lines, line)) {
-        if (line.rfind("{", 0) != 0) continue;
-        Json::Value v;
-        std::string errors;
-        std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-        ASSERT_TRUE(reader->parse(line.data(), line.data() + line.size(), &v, &errors)) << line;
-        names.push_back(v["message"].asString());
-    }
+    for (const Json::Value& v : objects)
+        if (v["kind"] == "record") names.push_back(v["message"].asString());
     EXPECT_EQ(names, (std::vector<std::string>{"Echo", "NoSuchMessage"}));
 }
 
@@ -354,13 +308,13 @@ TEST_F(ScriptRunnerTest, ExpectationsHoldOrFailWithOneLineNamingTheScriptLine) {
         {queued + "\n@expect Echo\n", true, ""},
         {"Echo x\n@expect-reply y\n", false, "expectation failed: line 2: @expect-reply y: the reply to \"Echo\" is x\n"},
         {"Echo x\n\n# the queued echo came before the last message line\n" + queued + "\nEcho y\n@expect Send\n", false,
-         "expectation failed: line 6: @expect Send: no record \"Send\" since \"Echo\" (waited 3 s)\n"},
+         "expectation failed: line 6: @expect Send: no record \"Send\" since line 5 (Echo) (waited 3 s)\n"},
         {"@expect-reply x\n", false, "expectation failed: line 1: @expect-reply x: no message was delivered yet\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
         std::FILE* caseOut = std::tmpfile();
-        k3host::ScriptRunner caseRunner(h.host(), caseOut);
+        k3host::ScriptRunner caseRunner(h.host(), caseOut, caseOut);
         caseRunner.setBaseFolder(h.tempDir());
         std::istringstream script(c.script + "Echo after\n");
         EXPECT_EQ(caseRunner.run(script, false, false), c.holds);
