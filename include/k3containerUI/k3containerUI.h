@@ -116,6 +116,32 @@ typedef int (*FinalizeFn)(void);
 typedef int (*ResourcesFn)(void);
 typedef int (*ProcessCommandLineFn)(int argc, char** argv);
 
+/*
+ * The least a host does.
+ *
+ * Command line: the module's identity, which it puts on every record it sends
+ *   (answers find it by it):
+ *     <CommandLineArguments><appletID>K3Container_UINative</appletID>
+ *     <appletVersion>1.0</appletVersion><appletInstanceID>ID</appletInstanceID>
+ *     </CommandLineArguments>
+ *   Everything else is optional: appletDIR (the bundle folder), isHighDPI, and
+ *   the start-up choices (onOSstartup, closeWindow, showwindow, userGuid), which
+ *   are read from the payload of "PreTSRCStartedUp", the same document.
+ *
+ * Main loop: none is needed for answers. A message is handled on the thread
+ *   that delivers it and answered before processMessage returns. The module's
+ *   timed work and the work it moves to the main thread run on the window
+ *   system's main loop (the application's; in this tree the platform
+ *   stand-in's, which k3host serves): a host that runs none gets every reply,
+ *   but not that work.
+ *
+ * Send function: returns the receiver's reply, or null for none (a record with
+ *   isAsync 1, which the host queues or takes at once, or no receiver); the
+ *   module reads null as the empty text. It copies the reply before its own
+ *   call goes on, then calls the function the host stored in *freeReply, once;
+ *   a text that needs no release (a static one) leaves *freeReply null.
+ */
+
 #define K3CONTAINERUI_LIBRARY_IN_BUNDLE "Contents/MacOS/k3containerUI.so"
 
 #ifdef __cplusplus
