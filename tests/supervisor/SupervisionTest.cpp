@@ -78,7 +78,8 @@ TEST_F(SupervisionTest, NormalStartThenOnePingPerCycleEachAnswered) {
         EXPECT_TRUE(waitReal([&] { return deliveredCount("tsui.app.PingResponse") == before + i; }));
     }
     EXPECT_EQ(sentCount("tsrc.app.PingRequest"), before + 3);
-    EXPECT_EQ(hub().pongCount(), before + 3);
+    // The hub counts a pong once the delivery it caused has returned: after the delivery count.
+    EXPECT_TRUE(waitReal([&] { return hub().pongCount() == before + 3; })) << hub().pongCount();
     EXPECT_EQ(launches(), 1);
     EXPECT_FALSE(h->logged("ODS seems to be hanged"));
     EXPECT_EQ(sentCount("OnTSRCorruption"), 0);
