@@ -138,6 +138,7 @@ void listMessages() {
 // The names the module sends are literals of its code: a NUL-terminated string
 // of its file (or the end of one, where the linker shares a tail).
 std::vector<std::string> notInFile(const std::string& path, const std::vector<std::string>& names) {
+    if (names.empty()) return {};
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::string> missing;
