@@ -122,6 +122,13 @@ void ScriptRunner::print(const Json::Value& object, const std::string& text) {
     std::fflush(m_out);
 }
 
+void ScriptRunner::prompt(const std::string& text) {
+    m_host.flushTrace();
+    FILE* to = json() ? m_err : m_out;
+    std::fprintf(to, "%s", text.c_str());
+    std::fflush(to);
+}
+
 bool ScriptRunner::pumpUntil(const std::function<bool()>& done, long ms) {
     // Real time: the service processes and the module's threads run in it.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -363,12 +370,7 @@ bool ScriptRunner::run(std::istream& in, bool prompt, bool keepGoing) {
     bool ok = true;
     std::string line;
     for (;;) {
-        if (prompt) {
-            // In the JSON format standard output holds objects only.
-            FILE* to = json() ? m_err : m_out;
-            std::fprintf(to, "k3host> ");
-            std::fflush(to);
-        }
+        if (prompt) this->prompt("k3host> ");
         if (!readLine(in, line)) break;
         // A line can also fail inside a dialog it opened (the modal responder runs the lines that follow).
         if (!runLine(line) || m_failed) {

@@ -79,8 +79,10 @@ public:
     // Prints a line of k3host's own beside the trace: the object in the JSON
     // trace format, else the text.
     void print(const Json::Value& object, const std::string& text);
+    // A prompt for a person at the terminal, with no line end; in the JSON
+    // format on the error stream, which holds no objects.
+    void prompt(const std::string& text);
     bool json() const;
-    FILE* errorStream() const { return m_err; }
 
     // The default run: start-up with the window shown, a few messages, a ping
     // cycle, then the user quits (the module tears down and the run ends).

@@ -17,8 +17,8 @@ bool isIndex(const std::string& s) { return !s.empty() && s.find_first_not_of("0
 bool isCode(const std::string& s) { return !s.empty() && isIndex(s[0] == '-' ? s.substr(1) : s); }
 } // namespace
 
-StdinModalResponder::StdinModalResponder(ScriptRunner& runner, std::istream& in, FILE* out, bool echo)
-    : m_runner(runner), m_in(in), m_out(out), m_echo(echo) {}
+StdinModalResponder::StdinModalResponder(ScriptRunner& runner, std::istream& in, bool echo)
+    : m_runner(runner), m_in(in), m_echo(echo) {}
 
 const char* StdinModalResponder::syntax() {
     return "  while a modal session waits:\n"
@@ -37,16 +37,10 @@ k3platform::ModalResponder::Reply StdinModalResponder::respond(k3platform::Modal
         k3platform::ModalSessions::stopSession(session.id, k3platform::kModalResponseAbort);
         return Reply::Acted;
     }
-    const bool json = m_runner.json();
     std::string screen = k3platform::dumpScreen();
     const std::string prompt = "modal (" + session.description + ")> ";
-    if (!m_echo) {
-        // A person at the terminal sees the screen and the prompt; in the JSON
-        // format they go to the error stream, which holds no objects.
-        FILE* to = json ? m_runner.errorStream() : m_out;
-        std::fprintf(to, "%s%s", screen.c_str(), prompt.c_str());
-        std::fflush(to);
-    }
+    // A person at the terminal sees the screen and the prompt.
+    if (!m_echo) m_runner.prompt(screen + prompt);
     std::string line;
     const bool read = m_runner.readLine(m_in, line);
 

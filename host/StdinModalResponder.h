@@ -12,15 +12,16 @@
 #include "host/ScriptRunner.h"
 #include "platform/ModalSession.h"
 
-#include <cstdio>
 #include <istream>
 
 namespace k3host {
 
 class StdinModalResponder : public k3platform::ModalResponder {
 public:
-    // With echo, the line read is printed after the prompt (input that is not a terminal).
-    StdinModalResponder(ScriptRunner& runner, std::istream& in, FILE* out, bool echo = false);
+    // Prints through the runner. With echo, the screen, the prompt and the line
+    // read go to the trace as one (input that is not a terminal); without, the
+    // screen and the prompt are shown before the person answers.
+    StdinModalResponder(ScriptRunner& runner, std::istream& in, bool echo = false);
     Reply respond(k3platform::ModalSession& session) override;
 
     static const char* syntax();
@@ -28,7 +29,6 @@ public:
 private:
     ScriptRunner& m_runner;
     std::istream& m_in;
-    FILE* m_out;
     bool m_echo;
 };
 

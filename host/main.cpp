@@ -310,18 +310,18 @@ int main(int argc, char** argv) {
     if (interactive) {
         const bool terminal = isatty(STDIN_FILENO) != 0;
         k3platform::ModalSessions::setResponder(
-            std::make_shared<k3host::StdinModalResponder>(runner, std::cin, stdout, !terminal));
+            std::make_shared<k3host::StdinModalResponder>(runner, std::cin, !terminal));
         // A person types: a mistyped line is reported and the session goes on; the status still tells.
         ok = runner.run(std::cin, terminal, true);
     } else if (!script.empty()) {
         runner.setBaseFolder(std::filesystem::absolute(script).parent_path().string());
         k3platform::ModalSessions::setResponder(
-            std::make_shared<k3host::StdinModalResponder>(runner, scriptFile, stdout, true));
+            std::make_shared<k3host::StdinModalResponder>(runner, scriptFile, true));
         ok = runner.run(scriptFile, false, false);
     } else {
         std::istringstream builtIn(k3host::ScriptRunner::defaultScript());
         k3platform::ModalSessions::setResponder(
-            std::make_shared<k3host::StdinModalResponder>(runner, builtIn, stdout, true));
+            std::make_shared<k3host::StdinModalResponder>(runner, builtIn, true));
         // A step that fails is reported and the run goes on; the status still tells.
         ok = runner.run(builtIn, false, true);
     }

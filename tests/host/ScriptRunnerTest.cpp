@@ -258,7 +258,7 @@ TEST(K3hostCommand, AnInstalledHostFindsItsBundleAndServicesBesideItself) {
 TEST_F(ScriptRunnerTest, AnInteractiveModalSessionTakesItsAnswerFromTheInput) {
     // The alert waits; meanwhile a message line is delivered, then a button pressed.
     std::istringstream input("Echo during the alert\npress Later\n");
-    k3platform::ModalSessions::setResponder(std::make_shared<k3host::StdinModalResponder>(runner, input, out));
+    k3platform::ModalSessions::setResponder(std::make_shared<k3host::StdinModalResponder>(runner, input));
     auto alert = std::make_unique<k3platform::Alert>();
     alert->setMessageText("Quit?");
     alert->addButtonWithTitle("Quit");
