@@ -137,18 +137,22 @@ void AnalyicsClient::trackEvent(const std::string& eventName, const AnalyticsMor
 // The three values come from the host's core and the command line; escaping
 // keeps ordinary versions and IDs byte for byte.
 void AnalyicsClient::setTSRVersion(std::string version) {
-    sendMessageToOCE("SetTSRVersion",
-                     "<tsrVersion>" + BrennUtils::EscapeXMLText(version) + "</tsrVersion>", true);
+    sendMessageToOCE(
+        "SetTSRVersion",
+        "<tsrVersion>" + BrennUtils::EscapeOutsideXMLText(version, "SetTSRVersion") + "</tsrVersion>", true);
 }
 
 void AnalyicsClient::setQBSWorkflowID(const std::string& id) {
     sendMessageToOCE("SetQBSWorkflowID",
-                     "<qbsWorkflowID>" + BrennUtils::EscapeXMLText(id) + "</qbsWorkflowID>", false);
+                     "<qbsWorkflowID>" + BrennUtils::EscapeOutsideXMLText(id, "SetQBSWorkflowID") +
+                         "</qbsWorkflowID>",
+                     false);
 }
 
 void AnalyicsClient::setQBSInstallerWorkflowID(const std::string& id) {
     sendMessageToOCE("SetQBSInstallerWorkflowID",
-                     "<qbsInstallerWorkflowID>" + BrennUtils::EscapeXMLText(id) +
+                     "<qbsInstallerWorkflowID>" +
+                         BrennUtils::EscapeOutsideXMLText(id, "SetQBSInstallerWorkflowID") +
                          "</qbsInstallerWorkflowID>",
                      false);
 }

@@ -10,8 +10,9 @@
 bool setPersonGuidInCoreExt(const std::string& targetID, const std::string& personGuid, bool isAsync) {
     ExternalGateway* gateway = ApplicationContext::GetInstance()->getExternalGateway();
     // The GUID comes from outside; escaping keeps ordinary GUIDs byte for byte.
-    const std::string payload =
-        "<k3prefs><pguid>" + BrennUtils::EscapeXMLText(personGuid) + "</pguid></k3prefs>";
+    const std::string payload = "<k3prefs><pguid>" +
+                                BrennUtils::EscapeOutsideXMLText(personGuid, "SetPersonGuid") +
+                                "</pguid></k3prefs>";
     MessageObject record = directRecord(
         "Applet", {targetID, "1.0", ""},
         {gateway->getAppletID(), gateway->getAppletVersion(), gateway->getAppletInstanceID()},

@@ -2,7 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "utils/BrennLog.h"
-#include "utils/StringUtils.h"
+#include "utils/XMLEscape.h"
 #include "utils/XMLThreadCache.h"
 
 #include <libxml/encoding.h>
@@ -282,40 +282,6 @@ bool moveNode(xmlNodePtr node, xmlNodePtr parent) {
     return true;
 }
 
-// Character data that a receiver could not parse back (C0 controls other than
-// tab, LF and CR, the non-characters U+FFFE and U+FFFF, bytes that are not
-// UTF-8) is carried as U+FFFD. Returns false, out untouched, when the text
-// needs no change.
-bool replaceUnparsableText(const std::string& text, std::string& out) {
-    constexpr char kReplacement[] = "\xEF\xBF\xBD";
-    std::string result;
-    bool changed = false;
-    uint32_t cp = 0;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t length = StringUtils::UTF8SequenceAt(text, pos, cp);
-        bool parsable = length != 0 && (cp >= 0x20 || cp == '\t' || cp == '\n' || cp == '\r') &&
-                        cp != 0xFFFE && cp != 0xFFFF;
-        if (parsable) {
-            if (changed) {
-                result.append(text, pos, length);
-            }
-            pos += length;
-            continue;
-        }
-        if (!changed) {
-            result.assign(text, 0, pos);
-            changed = true;
-        }
-        result += kReplacement;
-        pos += length != 0 ? length : 1;
-    }
-    if (changed) {
-        out = std::move(result);
-    }
-    return changed;
-}
-
 bool validName(const std::string& name) {
     return !name.empty() && xmlValidateName(reinterpret_cast<const xmlChar*>(name.c_str()), 0) == 0;
 }
@@ -331,7 +297,7 @@ void XMLParser::log(int level, const char* format, Args... args) {
 // parsable copy in replaced, with one line per call.
 const std::string& XMLParser::parsableText(const std::string& value, std::string& replaced,
                                            const char* operation) {
-    if (!replaceUnparsableText(value, replaced)) {
+    if (!ReplaceUnparsableXMLText(value, replaced)) {
         return value;
     }
     log(kLogWarning, "%s...value holds characters that XML cannot carry, replaced by U+FFFD",
@@ -954,8 +920,10 @@ bool XMLParser::addAttributeToNode(ODNode nodeHandle, const std::string& name,
     if (xmlHasProp(node, attributeName)) {
         return true;  // an attribute already there is kept
     }
-    return xmlNewProp(node, attributeName, reinterpret_cast<const xmlChar*>(value.c_str())) !=
-           nullptr;
+    // After the replacement no NUL is left to cut the value short.
+    std::string replaced;
+    const std::string& text = parsableText(value, replaced, "addAttributeToNode");
+    return xmlNewProp(node, attributeName, reinterpret_cast<const xmlChar*>(text.c_str())) != nullptr;
 }
 
 bool XMLParser::addMapToNode(ODNode parent, const std::map<std::string, std::string>& entries) {

@@ -175,6 +175,44 @@ TEST_F(AnalyticsTest, SettersSendTheirElementsEscaped) {
               "<qbsInstallerWorkflowID>a&lt;b&amp;c</qbsInstallerWorkflowID>");
 }
 
+// A version or workflow ID that XML cannot carry still makes a payload its
+// receiver parses: those characters arrive as U+FFFD, with one warning each.
+TEST_F(AnalyticsTest, SettersReplaceWhatXMLCannotCarry) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    using Set = void (*)(AnalyicsClient&, const std::string&);
+    struct Case {
+        const char* message;
+        Set set;
+        const char* element;
+    };
+    const Case cases[] = {
+        {"SetTSRVersion", [](AnalyicsClient& c, const std::string& v) { c.setTSRVersion(v); }, "tsrVersion"},
+        {"SetQBSWorkflowID", [](AnalyicsClient& c, const std::string& v) { c.setQBSWorkflowID(v); },
+         "qbsWorkflowID"},
+        {"SetQBSInstallerWorkflowID",
+         [](AnalyicsClient& c, const std::string& v) { c.setQBSInstallerWorkflowID(v); },
+         "qbsInstallerWorkflowID"},
+    };
+    AnalyicsClient client(context());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        h->host().log().clear();
+        c.set(client, std::string("5.1\x01.\xff<", 7) + std::string(1, '\0') + "9");
+        const std::string payload = h->sent(c.message).back().xmlData;
+        BrennUtils::XMLParser receiver;
+        ASSERT_TRUE(receiver.initWithXMLString(payload)) << payload;
+        std::string value;
+        ASSERT_TRUE(receiver.stringValueForXQuery(std::string("/") + c.element, value));
+        EXPECT_EQ(value, "5.1" + fffd + "." + fffd + "<" + fffd + "9");
+        int warnings = 0;
+        for (const auto& e : h->host().log().entries())
+            if (e.level == 40 &&
+                e.text.find(std::string(c.message) + "...value holds characters") != std::string::npos)
+                ++warnings;
+        EXPECT_EQ(warnings, 1);
+    }
+}
+
 TEST_F(AnalyticsTest, CredentialsStayOutOfTheLog) {
     AnalyicsClient client(context());
     client.saveNetworkPrefs("<preferences><proxyuser>u</proxyuser><proxypassword>pw-1</proxypassword></preferences>");

@@ -290,4 +290,10 @@ TEST_F(ClientsTest, PersonGuidIsHandedOverEscaped) {
     HostMessage evil = h->sent("SetPersonGuid").back();
     EXPECT_TRUE(evil.isAsync);
     EXPECT_EQ(children(evil.xmlData), (Children{{"pguid", "x</pguid><appID>y</appID><pguid>"}}));
+
+    // What XML cannot carry arrives as U+FFFD, so the receiver can still parse it.
+    EXPECT_TRUE(setPersonGuidInCoreExt("K3Prefs_CoreExt", "AB\x01-\xff", false));
+    EXPECT_EQ(children(h->sent("SetPersonGuid").back().xmlData),
+              (Children{{"pguid", "AB\xEF\xBF\xBD-\xEF\xBF\xBD"}}));
+    EXPECT_TRUE(h->logged("SetPersonGuid...value holds characters that XML cannot carry"));
 }

@@ -527,27 +527,41 @@ TEST_F(XMLParserTest, BuiltTextAlwaysParses) {
         {"non-characters", "\xEF\xBF\xBE\xEF\xBF\xBF", fffd + fffd},
     };
     using Build = bool (*)(XMLParser&, const std::string&);
-    const std::pair<const char*, Build> builders[] = {
+    struct Builder {
+        const char* name;
+        Build build;
+        const char* readBack;  // where the receiver finds the value
+    };
+    const Builder builders[] = {
         {"addChildToNode",
          [](XMLParser& parser, const std::string& value) {
              ODNode root = nullptr;
              return parser.getRootNode(root) && parser.addChildToNode("v", value, root);
-         }},
+         },
+         "/command/v"},
         {"createNodeWithNameAndValue",
          [](XMLParser& parser, const std::string& value) {
              ODNode root = nullptr, node = nullptr;
              return parser.getRootNode(root) &&
                     parser.createNodeWithNameAndValue("v", value, node) &&
                     parser.addChildToNode(node, root);
-         }},
+         },
+         "/command/v"},
         {"setValueForXQuery",
          [](XMLParser& parser, const std::string& value) {
              ODNode root = nullptr;
              return parser.getRootNode(root) && parser.addChildToNode("v", "old", root) &&
                     parser.setValueForXQuery("/command/v", value);
-         }},
+         },
+         "/command/v"},
+        {"addAttributeToNode",
+         [](XMLParser& parser, const std::string& value) {
+             ODNode root = nullptr;
+             return parser.getRootNode(root) && parser.addAttributeToNode(root, "v", value);
+         },
+         "/command/@v"},
     };
-    for (const auto& [builder, build] : builders) {
+    for (const auto& [builder, build, readBack] : builders) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(builder) + ": " + c.what);
             XMLParser parser;
@@ -565,7 +579,7 @@ TEST_F(XMLParserTest, BuiltTextAlwaysParses) {
             ASSERT_TRUE(parser.getXMLString(payload));
             XMLParser receiver;
             ASSERT_TRUE(receiver.initWithXMLString(payload)) << payload;
-            EXPECT_EQ(text(receiver, "/command/v"), c.expected);
+            EXPECT_EQ(text(receiver, readBack), c.expected);
         }
     }
 }
