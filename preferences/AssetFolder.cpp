@@ -5,6 +5,7 @@
 #include "platform/SystemLog.h"
 #include "platform/Workspace.h"
 #include "preferences/PreferenceManager.h"
+#include "utils/LogText.h"
 #include "window/UIMacContainerMainWindow.h"
 
 #include <filesystem>
@@ -103,17 +104,19 @@ std::string updateSymlinks() {
 
     PreferenceManager* prefs = ApplicationContext::GetInstance()->getPrefsManager();
     const std::string reply = prefs ? prefs->isOxmDriveMounted() : std::string();
-    k3platform::systemLog(" MountRootFolder path " + reply);
+    // The reply is the applet's text: escaped, it cannot forge a line of the log.
+    k3platform::systemLog(" MountRootFolder path " + logSafe(reply));
 
     AssetFolder::MountRoot root;
     if (AssetFolder::parseMountRoot(reply, root)) {
         std::error_code error;
         fs::create_symlink(root.target, fs::path(folder) / root.linkName, error);
         if (error) {
-            k3platform::systemLog("unable to link " + root.target + " in " + folder + ": " + error.message());
+            k3platform::systemLog("unable to link " + logSafe(root.target) + " in " + folder + ": " +
+                                  error.message());
         }
     } else {
-        if (!reply.empty()) k3platform::systemLog("mount root refused: " + reply);
+        if (!reply.empty()) k3platform::systemLog("mount root refused: " + logSafe(reply));
         removeDriveLinks(folder);
     }
     return k3platform::Workspace::fileURL(folder);

@@ -15,6 +15,7 @@
 #include "platform/Workspace.h"
 #include "preferences/AssetFolder.h"
 #include "preferences/PreferenceManager.h"
+#include "utils/StringUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,34 @@ TEST_F(AssetDrive, AMountRootThatWouldLeadOutOfItsFolderIsRefusedAndNothingIsWri
         EXPECT_EQ(entries(support), (std::vector<std::string>{"OXM Assets"}));
         EXPECT_FALSE(fs::exists(fs::symlink_status(h.path("outside"))));
         EXPECT_EQ(logCount("mount root refused: " + root), 1u);
+    }
+}
+
+// The applet's reply reaches the system log escaped, whichever line writes it
+// (taken, refused, or not linked), so it can neither forge a line nor break
+// the log's encoding.
+TEST_F(AssetDrive, TheMountRootReachesTheSystemLogEscaped) {
+    const std::string forged = "\nsetting icon forged";
+    fs::create_directories(assetFolder);
+    // An entry of that name makes the link fail.
+    std::ofstream(fs::path(assetFolder) / ("Taken" + forged)) << "";
+    for (const std::string& root : {"/srv/D" + forged, "smb://server/D" + forged, "/srv/Taken" + forged,
+                                    std::string("/srv/Bad\xff\xc0\r") + forged}) {
+        SCOPED_TRACE(root);
+        k3platform::clearSystemLog();
+        mountRoot = root;
+        EXPECT_EQ(h.send("OnOxmDriveMounted"), "Success");
+        const auto lines = k3platform::systemLogLines();
+        EXPECT_FALSE(lines.empty());
+        for (const std::string& line : lines) {
+            EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](unsigned char c) { return c < 0x20; }))
+                << line;
+            EXPECT_TRUE(StringUtils::IsValidUTF8(line)) << line;
+        }
+        EXPECT_EQ(logCount("setting icon forged"), 0u);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("\\nsetting icon forged") != std::string::npos;
+        }));
     }
 }
 
