@@ -24,6 +24,17 @@ std::string withDictionary(std::string folder) {
     return folder;
 }
 
+// Letters, digits, "_" and "-", at most 32 characters: anything else in the
+// reply (a document, a second line) is no locale a view could use.
+bool isLocaleName(const std::string& text) {
+    constexpr size_t kMaxLocaleName = 32;
+    return !text.empty() && text.size() <= kMaxLocaleName &&
+           std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_' || c == '-';
+           });
+}
+
 } // namespace
 
 namespace K3ContainerCommonUtils {
@@ -60,9 +71,9 @@ bool getLocale(std::string& locale) {
     record.message = "GetLocaleForApplet";
     record.xmlData = payload;
     locale = gateway->sendSyncMessageToApplet(record);
-    // "<undefined/>" is the host's word for no answer; caching it would pin a
-    // locale that no view can use.
-    if (locale.empty() || locale == "<undefined/>") {
+    // "<undefined/>" is the host's word for no answer; caching it, or any other
+    // reply that is not a locale name, would pin a locale that no view can use.
+    if (!isLocaleName(locale)) {
         locale = "en_US";
         return false;
     }

@@ -6,6 +6,7 @@
 #include "core/LocManager.h"
 #include "core/MessageObject.h"
 #include "platform/Settings.h"
+#include "utils/LogText.h"
 #include "utils/XMLParser.h"
 
 #include <gtest/gtest.h>
@@ -303,14 +304,37 @@ TEST_F(QueriesTest, GetOSLocale) {
     EXPECT_TRUE(h.logged("GetOSLocale => de_DE"));
 }
 
+// A reply that is not a locale name (letters, digits, "_" and "-", at most 32
+// characters) counts as none: English, cached, and the reply never logged.
 TEST(QueriesWithoutLocale, GetOSLocaleWithoutAnAnswerIsEnglishAndNotAskedAgain) {
-    for (const char* reply : {"", "<undefined/>"}) {
+    const std::string longest(32, 'x');
+    struct Case {
+        std::string reply, locale;
+        bool refused;  // its text is in no log line
+    };
+    const Case cases[] = {
+        {"", "en_US", false},
+        {"<undefined/>", "en_US", false},
+        {"<!DOCTYPE l [<!ENTITY e \"de_DE\">]><l>&e;</l>", "en_US", true},
+        {"de_DE\nERROR forged line", "en_US", true},
+        {"de_DE ", "en_US", true},
+        {"de_DE\xff", "en_US", true},
+        {longest + "x", "en_US", true},
+        {longest, longest, false},
+        {"zh-Hant_TW", "zh-Hant_TW", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
         k3test::HostHarness fresh(k3test::quietHost());
         ASSERT_TRUE(fresh.started());
-        fresh.answer("LocManager_CoreExt", "GetLocaleForApplet", reply);
-        EXPECT_EQ(fresh.send("GetOSLocale"), "en_US") << reply;
-        EXPECT_EQ(fresh.send("GetOSLocale"), "en_US") << reply;
-        EXPECT_EQ(fresh.sent("GetLocaleForApplet").size(), 1u) << reply;
+        fresh.answer("LocManager_CoreExt", "GetLocaleForApplet", c.reply);
+        EXPECT_EQ(fresh.send("GetOSLocale"), c.locale);
+        EXPECT_EQ(fresh.send("GetOSLocale"), c.locale);
+        EXPECT_EQ(fresh.sent("GetLocaleForApplet").size(), 1u);
+        EXPECT_TRUE(fresh.logged("GetOSLocale => " + c.locale));
+        if (c.refused) {
+            EXPECT_FALSE(fresh.logged(logSafe(c.reply)));
+        }
     }
 }
 
