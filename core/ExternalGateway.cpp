@@ -13,9 +13,7 @@
 namespace {
 constexpr const char* kCategory = "ExternalGateway";
 
-// The largest payload that is parsed; beyond it the parser's memory and time
-// grow with the text long before a handler could look at it.
-constexpr size_t kMaxPayloadBytes = 16u * 1024 * 1024;
+constexpr size_t kMaxPayloadBytes = ExternalGatewayBase::kMaxRecordTextBytes;
 
 // Whether the payload fits, read no further than one byte past the limit.
 bool payloadFits(const MessageStruct& message) {

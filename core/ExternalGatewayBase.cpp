@@ -1,6 +1,10 @@
 #include "core/ExternalGatewayBase.h"
 
+#include "core/Log.h"
 #include "core/MessageObject.h"
+#include "utils/LogText.h"
+
+#include <cstring>
 
 bool ExternalGatewayBase::registerHost(const InitializationStructure* callbacks) {
     if (!callbacks) {
@@ -31,6 +35,12 @@ std::string ExternalGatewayBase::sendMessage(MessageObject& message) {
             if (release) release(reply);
         }
     } handBack{release, reply};
+    // Read no further than one byte past the limit: a larger reply is not looked at.
+    if (::strnlen(reply, kMaxRecordTextBytes + 1) > kMaxRecordTextBytes) {
+        K3Log(kK3Warning, "ExternalGateway", "sendMessage - reply to %s dropped: over %zu bytes",
+              logSafe(message.message), kMaxRecordTextBytes);
+        return "";
+    }
     return std::string(reply);
 }
 

@@ -5,6 +5,7 @@
 #include "core/MessageStruct.h"
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 
 class MessageObject;
@@ -14,8 +15,13 @@ public:
     // Copies words 1 to 4 of the table; false (nothing copied) for null.
     bool registerHost(const InitializationStructure* callbacks);
 
+    // The largest payload or reply that is taken; beyond it the parser's
+    // memory and time grow with the text long before a handler could look at it.
+    static constexpr size_t kMaxRecordTextBytes = 16u * 1024 * 1024;
+
     // Sends through the host; "" when no send function is registered or the
-    // host gives no reply. The host's reply is copied, then released once.
+    // host gives no reply. The host's reply is copied, then released once; a
+    // reply over kMaxRecordTextBytes counts as none and is never copied.
     std::string sendMessage(MessageObject& message);
     std::string sendMessageToHost(MessageObject& message);
     std::string sendMessageToCore(MessageObject& message);         // target type "Core"

@@ -180,32 +180,50 @@ TEST_F(BoundaryTest, SendsWithoutHostAnswerEmpty) {
     EXPECT_TRUE(host.sent.empty());
 }
 
+// A reply over 16 MiB is no reply: never copied, still released, with a warning.
 TEST_F(BoundaryTest, HostRepliesAreCopiedThenReleasedOnce) {
     start();
+    constexpr size_t kLimit = 16u * 1024 * 1024;
+    const std::string atLimit(kLimit, 'r');
+    const std::string overLimit(kLimit + 1, 'r');
     struct Case {
-        const char* reply;
+        const char* what;
+        const std::string* reply;
         bool storeRelease;
-        const char* expected;
+        std::string expected;
         int releases;
+        size_t warnings;
     };
+    const std::string answer = "answer", empty;
     const Case cases[] = {
-        {nullptr, true, "", 0},
-        {"answer", true, "answer", 1},
-        {"answer", false, "answer", 0},
-        {"", true, "", 1},
+        {"none", nullptr, true, "", 0, 0},
+        {"released", &answer, true, "answer", 1, 0},
+        {"kept by the host", &answer, false, "answer", 0, 0},
+        {"empty", &empty, true, "", 1, 0},
+        {"at the limit", &atLimit, true, atLimit, 1, 0},
+        {"over the limit", &overLimit, true, "", 1, 1},
+        {"over the limit, kept by the host", &overLimit, false, "", 0, 1},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         host.releases = 0;
+        host.lines.clear();
         host.storeRelease = c.storeRelease;
         host.reply = [&](const MessageObject&) -> const char* {
             if (!c.reply) return nullptr;
-            // A reply the host keeps (no release function) is its own static text.
-            return c.storeRelease ? FakeHost::heapCopy(c.reply) : c.reply;
+            // A reply the host keeps (no release function) is its own text.
+            return c.storeRelease ? FakeHost::heapCopy(*c.reply) : c.reply->c_str();
         };
         MessageObject message;
         message.message = "Ping";
-        EXPECT_EQ(gateway()->sendMessage(message), c.expected);
+        EXPECT_TRUE(gateway()->sendMessage(message) == c.expected);
         EXPECT_EQ(host.releases, c.releases);
+        size_t warnings = 0;
+        for (const auto& line : host.lines)
+            if (line.level == 40 && line.text.find("Ping") != std::string::npos &&
+                line.text.find(std::to_string(kLimit)) != std::string::npos)
+                ++warnings;
+        EXPECT_EQ(warnings, c.warnings);
     }
 }
 

@@ -20,9 +20,15 @@
 #include <functional>
 #include <iterator>
 
+#include <unistd.h>
+
 using k3host::HostMessage;
 using k3test::only;
 using k3test::WorkflowTest;
+
+// Gives the blocks a sanitizer's allocator holds back to the system; absent
+// from plain builds.
+extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
 
 namespace {
 
@@ -60,6 +66,16 @@ std::vector<std::string> filesHolding(const std::string& folder, const std::stri
         if (content.find(text) != std::string::npos) out.push_back(it->path().string());
     }
     return out;
+}
+
+// The process's resident memory, once a sanitizer's allocator has given back
+// the blocks it holds in quarantine.
+size_t residentBytes() {
+    if (__sanitizer_purge_allocator) __sanitizer_purge_allocator();
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
 std::string profileXml(const std::string& accessToken) {
@@ -320,6 +336,38 @@ TEST_F(SignInTest, TheProfileIsRefreshedFromTheBusinessLogicAndHandedOut) {
     h->standIn("K3Container_BL").on("GetUserProfileXml", "Undefined");
     EXPECT_EQ(h->send("UpdateAccessToken"), "Success");
     EXPECT_EQ(context()->userProfile->snapshot().AccessToken, kNewAccessToken);
+}
+
+// A reply over 16 MiB counts as none: the profile stays, nothing is handed on,
+// and the module keeps nothing of it. Resident memory is read after the
+// sanitizers' allocators have given back what was freed (theirs keep freed
+// blocks in quarantine otherwise).
+TEST_F(SignInTest, AProfileReplyOverSixteenMebibytesIsNoReply) {
+    EXPECT_EQ(h->send("UpdateAccessToken"), "Success");
+    ASSERT_EQ(context()->userProfile->snapshot().AccessToken, kAccessToken);
+    const std::string before = h->send("GetUserProfileXml");
+
+    std::string huge = profileXml(kNewAccessToken);
+    huge.insert(huge.find("</Name>"), std::string(40u * 1024 * 1024, 'n'));
+    h->standIn("K3Container_BL").on("GetUserProfileXml", huge);
+    const size_t resident = residentBytes();
+    h->host().log().clear();
+    EXPECT_EQ(h->send("UpdateAccessToken"), "Success");
+    // Compared whole, printed by size: a failure must not print 40 MiB.
+    const std::string handedBack = h->send("UpdateUserProfileXml");
+    EXPECT_TRUE(handedBack == "<undefined/>") << handedBack.size() << " bytes handed back";
+    EXPECT_EQ(context()->userProfile->snapshot().AccessToken, kAccessToken);
+    const std::string after = h->send("GetUserProfileXml");
+    EXPECT_TRUE(after == before) << after.size() << " bytes instead of " << before.size();
+    int warnings = 0;
+    for (const auto& e : h->host().log().entries())
+        if (e.level == 40 && e.text.find("GetUserProfileXml") != std::string::npos &&
+            e.text.find("16777216") != std::string::npos)
+            ++warnings;
+    EXPECT_EQ(warnings, 2);
+    // The host's own copies in its trace are not the module's.
+    h->host().clearTrace();
+    EXPECT_LT(residentBytes(), resident + 64u * 1024 * 1024);
 }
 
 TEST_F(SignInTest, SignOutAvailabilityTellsTheViewsAndTheAvatarMenuWhenItIsOn) {
