@@ -144,10 +144,11 @@ void ErrorListDialogManager::removeEntry(uint64_t token) {
 }
 
 void ErrorListDialogManager::answer(uint64_t display, const std::string& buttonId, bool consume) {
-    PendingAlert* entry = routedEntry(display);
+    const Display* d = findDisplay(display);
+    PendingAlert* entry = d ? findEntry(d->entry) : nullptr;
+    const std::string button = buttonId.empty() ? std::string("accept") : logSafe(buttonId);
     if (!entry) {
-        K3Log(40, kCategory, "%s answer of an alert without a reply route: nothing sent",
-              buttonId.empty() ? std::string("accept") : logSafe(buttonId));
+        K3Log(40, kCategory, "%s answer of an alert the queue did not open: nothing sent", button);
         return;
     }
     const AlertWithListData alert = entry->alert;
@@ -155,6 +156,12 @@ void ErrorListDialogManager::answer(uint64_t display, const std::string& buttonI
         removeEntry(entry->token);
         m_modalRoute.onActionMessage.clear();
     }
-    sendToReceiver(alert.client, alert.onActionMessage + buttonId, alert.context, alert.sendViaMainThread);
+    if (alert.client.id.empty()) {
+        K3Log(40, kCategory, "%s answer of an alert without a reply route: no answer sent", button);
+    } else {
+        sendToReceiver(alert.client, alert.onActionMessage + buttonId, alert.context,
+                       alert.sendViaMainThread);
+    }
+    // The business-logic applet's queue waits for this after every press of a queued alert.
     ApplicationContext::GetInstance()->getContainerBL().sendMessageToBL("showNextScrim", "", false);
 }

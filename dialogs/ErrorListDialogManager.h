@@ -3,10 +3,10 @@
 //
 // Every modal display (queued or not) is bracketed by the main window with
 // beginModalDisplay/endModalDisplay, so an answer always goes to the alert
-// whose display produced it: a display that the queue did not open, or an
-// alert queued without a receiver, has no route and sends nothing (not even
-// "showNextScrim"), and a queued alert leaves the queue when its display
-// ends, whatever ended it.
+// whose display produced it: a display that the queue did not open has no
+// route and sends nothing, an alert queued without a receiver sends no answer
+// but still the "showNextScrim" that follows every press of a queued alert,
+// and a queued alert leaves the queue when its display ends, whatever ended it.
 #pragma once
 
 #include "dialogs/ActionReceiverClientInfo.h"

@@ -171,7 +171,9 @@ TEST_F(AlertQueueBoundary, AFloatingAlertReturnsAtOnceWithoutAModalSession) {
     EXPECT_EQ(h.standIn("K3Container_BL").count("showNextScrim"), 0u);
 }
 
-TEST_F(AlertQueueBoundary, AnAlertShownWithoutAReplyRouteAnswersNothing) {
+// No answer goes out, but every press still tells the business-logic applet's
+// queue to go on, as the press of any other queued alert does.
+TEST_F(AlertQueueBoundary, AnAlertShownWithoutAReplyRouteAnswersNothingButLetsTheQueueGoOn) {
     struct Case {
         const char* what;
         const char* linkText;  // not empty: the error-list window, whose link is clicked too
@@ -204,10 +206,15 @@ TEST_F(AlertQueueBoundary, AnAlertShownWithoutAReplyRouteAnswersNothing) {
         EXPECT_EQ(h.send("ShowAlertWithList", xml), "true");
         EXPECT_EQ(script->remaining(), 0u);
         h.pump();
+        size_t scrims = 0;
         for (const HostMessage& m : h.sent()) {
             EXPECT_EQ(m.message.rfind("OnSyncAlert", 0), std::string::npos) << m.message << " to \"" << m.targetID << "\"";
-            EXPECT_NE(m.message, "showNextScrim");
+            if (m.message == "showNextScrim") {
+                EXPECT_EQ(m.targetID, "K3Container_BL");
+                ++scrims;
+            }
         }
+        EXPECT_EQ(scrims, *c.linkText ? 2u : 1u) << "one for each press";
     }
 }
 
