@@ -412,7 +412,6 @@ bool GetListOfProcessesUsingFilesAtPath(const std::string&, FilesInUseMap&) { re
 } // namespace BrennUtils
 
 bool getProcessNameFromPID(int pid, std::string& path) {
-    path.clear();
     return k3platform::processExecutablePath(static_cast<pid_t>(pid), path);
 }
 

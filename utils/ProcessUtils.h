@@ -71,7 +71,7 @@ bool GetListOfProcessesUsingFilesAtPath(const std::string& path, FilesInUseMap& 
 } // namespace ProcessUtils
 } // namespace BrennUtils
 
-// The executable path of a process; false (output empty) when it cannot be read.
+// The executable path of a process; false (output untouched) when it cannot be read.
 bool getProcessNameFromPID(int pid, std::string& path);
 // True when the name ends in ".app" (case counts).
 bool ifProcessNameOfTypeApp(const std::string& name);

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <mutex>
 
 using namespace BrennUtils::ProcessUtils;
@@ -378,9 +379,12 @@ TEST_F(ProcessUtilsTest, ProcessesAndFilesInUse) {
     std::string self;
     ASSERT_TRUE(getProcessNameFromPID(::getpid(), self));
     EXPECT_EQ(self, std::filesystem::canonical("/proc/self/exe").string());
-    std::string none = "stale";
-    EXPECT_FALSE(getProcessNameFromPID(-1, none));
-    EXPECT_TRUE(none.empty());
+    // A failure leaves the output as it was.
+    for (int pid : {-1, 0, std::numeric_limits<int>::max()}) {
+        std::string none = "kept";
+        EXPECT_FALSE(getProcessNameFromPID(pid, none)) << pid;
+        EXPECT_EQ(none, "kept") << pid;
+    }
 
     std::vector<ProcessInfo> processes;
     EXPECT_TRUE(GetRunningProcesses(processes));
