@@ -56,10 +56,8 @@ struct AckThreadStart {
 
 int serviceCount() { return BrennUtils::ProcessUtils::GetUserProcessInstancesCount(kServiceName, false); }
 
-void killBroker() { BrennUtils::ProcessUtils::KillAllUserProcessInstances(kBrokerName, "", false); }
-
 void killServiceAndBroker() {
-    killBroker();
+    BrennUtils::ProcessUtils::KillAllUserProcessInstances(kBrokerName, "", false);
     BrennUtils::ProcessUtils::KillAllUserProcessInstances(kServiceName, "", false);
 }
 
@@ -233,21 +231,17 @@ bool ApplicationContext::launchODSExecutable(const bool& kill) {
     if (!kill) {
         return launchODSExecutableHelper();
     }
-    // A service that crashed or was killed leaves its broker running; the new
-    // service starts a broker of its own, so the old one is ended first.
-    auto relaunch = [this] {
-        killBroker();
-        return launchODSExecutableHelper();
-    };
+    // Only the service is ended here. Its broker is the service's own to end,
+    // and other clients may still use a broker whose service is gone.
     K3Log(kK3Info, kCategory, "LoadTimeLogs : Inside launchODSExecutable - Doing running check");
     if (serviceCount() == 0) {
-        return relaunch();
+        return launchODSExecutableHelper();
     }
     K3Log(kK3Warning, kCategory, "KillAllUserProcessInstances >> process-name => %s", kServiceName);
     BrennUtils::ProcessUtils::KillAllUserProcessInstances(kServiceName, "", false);
     for (int sleeps = 0;; ++sleeps) {
         if (serviceCount() == 0) {
-            return relaunch();
+            return launchODSExecutableHelper();
         }
         if (sleeps == kExitPolls || !pause(kExitPoll)) {
             break;

@@ -2,9 +2,13 @@
 // ("OrbelIPCBroker"). It connects to the host's socket named by --hostSocket=PATH,
 // introduces itself, takes its behaviour from the host's answer, reports its
 // start and answers pings. It exits when the host closes the socket, so no
-// stand-in outlives the host. Other arguments (the module passes the UI's
-// command line and --waitForRegistration=true) are accepted and ignored.
+// stand-in outlives the host. The broker that a service starts is told the
+// service's process ID (--servicePid=PID) and ends when that service ends,
+// however it ended; a broker started without it runs until the host goes.
+// Other arguments (the module passes the UI's command line and
+// --waitForRegistration=true) are accepted and ignored.
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -70,7 +74,8 @@ void launchBroker(const std::string& socketArg) {
     if (::access(path.c_str(), X_OK) != 0) return;
     std::string name = "OrbelIPCBroker";
     std::string arg = socketArg;
-    char* argv[] = {name.data(), arg.data(), nullptr};
+    std::string service = "--servicePid=" + std::to_string(::getpid());
+    char* argv[] = {name.data(), arg.data(), service.data(), nullptr};
     pid_t pid;
     ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ);
 }
@@ -78,12 +83,21 @@ void launchBroker(const std::string& socketArg) {
 
 int main(int argc, char** argv) {
     std::string socketPath;
+    pid_t servicePid = 0;
     const std::string prefix = "--hostSocket=";
+    const std::string servicePrefix = "--servicePid=";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind(prefix, 0) == 0) socketPath = arg.substr(prefix.size());
+        if (arg.rfind(servicePrefix, 0) == 0) servicePid = std::atoi(arg.c_str() + servicePrefix.size());
     }
     if (socketPath.empty()) return 2;
+    // A service's broker goes with its service: the kernel ends it when its
+    // parent ends, and a service that ended before this took effect has
+    // already left it to another parent.
+    if (servicePid > 0) {
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != servicePid) return 0;
+    }
     // The broker is reaped by nobody else.
     std::signal(SIGCHLD, SIG_IGN);
 

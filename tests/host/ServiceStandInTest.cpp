@@ -94,6 +94,17 @@ TEST_F(ServiceStandInTest, ReportsItsStartAnswersPingsAndStartsTheBroker) {
     pid = -1;
 }
 
+// However the service ends (here killed), its broker ends with it.
+TEST_F(ServiceStandInTest, TheBrokerEndsWithItsService) {
+    pid = spawnService(k3host::Host::serviceExecutable(), hub.socketPath());
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(hub.waitFor([&] { return hub.brokerPids().size() == 1; }, 5000ms));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+    EXPECT_TRUE(hub.waitFor([&] { return hub.servicePids().empty() && hub.brokerPids().empty(); }, 5000ms));
+}
+
 TEST_F(ServiceStandInTest, LaunchedFromTheInstalledPlaceItRunsFromThere) {
     ASSERT_TRUE(h.installService());
     const std::string installed =

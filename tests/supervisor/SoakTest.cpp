@@ -1,7 +1,8 @@
 // A day of supervision on the virtual clock: services that hang, crash and
 // recover in a seeded random order, never more than one service and its broker
-// running, the module's counters and threads accounted for at the end, and the
-// heap no bigger than after the first relaunches. The host's log
+// running (the broker of an ended service may still be on its way out), none
+// left once the host goes, the module's counters and threads accounted for at
+// the end, and the heap no bigger than after the first relaunches. The host's log
 // and trace are emptied every hour (their counts carried over), so the records
 // of the harness do not grow either.
 #include "SupervisionFixture.h"
@@ -201,7 +202,7 @@ TEST_F(SoakTest, ADayOfHangsCrashesAndRecoveriesAccountsForEverything) {
     EXPECT_EQ(hub().helloCount(), launches);
     EXPECT_EQ(loggedAll(kStartHandledLine), hub().startedCount());
     EXPECT_EQ(hub().servicePids().size(), 1u);
-    // Its broker is the only one left.
+    // Its broker is the only one left: every other ended with its service.
     EXPECT_TRUE(waitReal([] { return sampleProcesses().brokers == 1; }));
     EXPECT_EQ(sampleProcesses().services, 1);
     // Each ended service was a hang the module killed, a crash, or a kill from outside.
@@ -243,6 +244,14 @@ TEST_F(SoakTest, ADayOfHangsCrashesAndRecoveriesAccountsForEverything) {
         EXPECT_LT(heapInUse(), heapEarly + 32 * 1024 + relaunches * 512)
             << "heap grew from " << heapEarly << " over " << relaunches << " relaunches";
     }
+
+    // The host goes, and the last service and its broker with it: none is left.
+    h->host().stop();
+    ProcessSample left;
+    EXPECT_TRUE(waitReal([&] {
+        left = sampleProcesses();
+        return left.services == 0 && left.brokers == 0;
+    })) << left.services << " services and " << left.brokers << " brokers left";
 }
 
 } // namespace

@@ -210,7 +210,9 @@ TEST_F(SupervisionTest, FourthPingRecoveryWithoutPeriodicRefreshReportsTheCorrup
     EXPECT_EQ(sentCount("tsrc.app.PingRequest"), pings);
 }
 
-TEST_F(SupervisionTest, ServiceThatCrashedIsRelaunchedAfterItsBrokerIsEnded) {
+// A recovery that finds no service running kills nothing: the crashed
+// service's broker ended with it, and a broker another client started runs on.
+TEST_F(SupervisionTest, ServiceThatCrashedIsRelaunchedWithoutAKill) {
     bringUp();
     SignalLog signals;
     hub().queueBehaviour(ServiceBehaviour::Crash);
@@ -218,19 +220,24 @@ TEST_F(SupervisionTest, ServiceThatCrashedIsRelaunchedAfterItsBrokerIsEnded) {
     ASSERT_TRUE(waitReal([&] { return logCount(kStartHandledLine) == 1; }));
     ASSERT_TRUE(waitReal([&] { return hub().brokerPids().size() == 1; }));
     const int oldBroker = hub().brokerPids().front();
+    const k3platform::SpawnResult other =
+        k3platform::spawnProcess(k3host::Host::brokerExecutable(), {"--hostSocket=" + hub().socketPath()});
+    ASSERT_TRUE(other.started);
+    ASSERT_TRUE(waitReal([&] { return hub().brokerPids().size() == 2; }));
     const int pings = resetPingCount();
     ASSERT_TRUE(cycle());  // the first ping ends it
     ASSERT_TRUE(waitReal([&] { return hub().servicePids().empty(); }));
+    EXPECT_TRUE(waitReal([&] { return hub().brokerPids() == std::vector<int>{other.pid}; }));
     ASSERT_TRUE(drive([&] { return launches() == 2; }, std::chrono::seconds(60)));
     EXPECT_FALSE(h->logged("ODS seems to be hanged"));
-    // Nothing is left to kill of the service; its broker, left behind, is ended before the launch.
-    EXPECT_EQ(signals.all(), (std::vector<std::pair<pid_t, int>>{{pid_t(oldBroker), SIGKILL}}));
+    EXPECT_TRUE(signals.all().empty());
     EXPECT_EQ(sentCount("tsrc.app.PingRequest"), pings + 3) << "no extra ping without a kill";
     ASSERT_TRUE(waitReal([&] { return logCount(kStartHandledLine) == 2; }));
-    // One service and one broker, both new.
+    // One new service with a new broker, and the other client's broker.
     EXPECT_TRUE(waitReal([&] {
         const auto brokers = hub().brokerPids();
-        return brokers.size() == 1 && brokers.front() != oldBroker;
+        return brokers.size() == 2 && std::count(brokers.begin(), brokers.end(), other.pid) == 1 &&
+               std::count(brokers.begin(), brokers.end(), oldBroker) == 0;
     }));
     EXPECT_EQ(hub().servicePids().size(), 1u);
 }
