@@ -1,7 +1,9 @@
 #include "core/PrefsManagerWrapper.h"
 
-#include "core/ExternalGateway.h"
 #include "core/DirectRecord.h"
+#include "core/ExternalGateway.h"
+#include "core/Log.h"
+#include "utils/LogText.h"
 #include "utils/StringUtils.h"
 #include "utils/XMLParser.h"
 
@@ -73,7 +75,13 @@ bool PrefsManagerWrapper::setValue(const std::string& key, const std::string& va
     if (!built) return false;
     std::string reply;
     sendMessageFromClient("SetValue", request, reply);
-    return reply == "Success";
+    if (reply != "Success") {
+        // Callers go on as if it were stored; the line is all that tells of it.
+        K3Log(kK3Warning, "PrefsManagerWrapper", "SetValue of %s in %s not stored: the store answered \"%s\"",
+              logSafe(key), logSafe(appID), logSafe(reply));
+        return false;
+    }
+    return true;
 }
 
 bool PrefsManagerWrapper::clearPrefCache(bool global) {

@@ -111,12 +111,24 @@ TEST_F(PrefsTest, StoreRepliesAreTakenAsTheyCome) {
     EXPECT_TRUE(wrapper.getValue("k", "fallback", value, false));
     EXPECT_EQ(value, "");  // verbatim: the module does not substitute the default
 
+    // A write that is not stored is logged with its key and the store's answer.
     for (const char* reply : {"success", " Success", "", "Failure"}) {
         h->answer("K3Prefs_CoreExt", "SetValue", reply);
         h->answer("K3Prefs_CoreExt", "Save", reply);
+        h->host().log().clear();
         EXPECT_FALSE(wrapper.setValue("k", "v", true, false)) << reply;
         EXPECT_FALSE(wrapper.save()) << reply;
+        int warnings = 0;
+        for (const auto& e : h->host().log().entries())
+            if (e.level == 40 && e.text.find("SetValue of k") != std::string::npos &&
+                e.text.find(std::string("\"") + reply + "\"") != std::string::npos)
+                ++warnings;
+        EXPECT_EQ(warnings, 1) << reply;
     }
+    h->answer("K3Prefs_CoreExt", "SetValue", "Success");
+    h->host().log().clear();
+    EXPECT_TRUE(wrapper.setValue("k", "v", true, false));
+    for (const auto& e : h->host().log().entries()) EXPECT_LT(e.level, 40) << e.text;
     h->standIn("K3Prefs_CoreExt").noReply("ClearPrefCache");
     EXPECT_TRUE(wrapper.clearPrefCache(false));
 }

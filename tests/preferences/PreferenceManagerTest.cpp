@@ -147,6 +147,26 @@ TEST_F(PreferenceManagerTest, SavingStoresTheCachedValueAndTellsTheBusinessLogic
     EXPECT_EQ(reopened.value(G, "launchAtLogin", true), "false");
 }
 
+// A write the store refuses is logged; the cache keeps the value and the
+// business-logic applet is told all the same.
+TEST_F(PreferenceManagerTest, AWriteTheStoreRefusesIsLoggedAndTheNoticeStillGoes) {
+    h->answer("K3Prefs_CoreExt", "SetValue", "Failure");
+    h->host().clearTrace();
+    h->host().log().clear();
+    prefs().setCachedPref("launchAtLogin", "false");
+    prefs().saveGeneralPref("launchAtLogin", true);
+    EXPECT_EQ(traffic(),
+              (std::vector<std::string>{"SetValue " + G + " launchAtLogin 'false' global persist=true",
+                                        "BL ClearPrefCache 1 sync"}));
+    EXPECT_EQ(prefs().getCachedPref("launchAtLogin"), "false");
+    int warnings = 0;
+    for (const auto& e : h->host().log().entries())
+        if (e.level == 40 && e.text.find("launchAtLogin") != std::string::npos &&
+            e.text.find("Failure") != std::string::npos)
+            ++warnings;
+    EXPECT_EQ(warnings, 1);
+}
+
 TEST_F(PreferenceManagerTest, TheAlwaysUpToDateKeyLivesInTheContainerDomain) {
     store().set(C, "keepAppAlwaysUpToDate", "OFF", true);
     store().set(G, "keepAppAlwaysUpToDate", "ON", true);
