@@ -71,9 +71,14 @@ const char* ExternalGateway::processMessageFromOutside(const MessageStruct* mess
         return unreleasedReply.c_str();
     }
     char* copy = static_cast<char*>(std::malloc(reply.size() + 1));
-    if (copy) {
-        std::memcpy(copy, reply.c_str(), reply.size() + 1);
+    if (!copy) {
+        // The host is promised a text, never null: a static one needs no release.
+        K3Log(kK3Error, kCategory, "processMessageFromOutside - %s: no memory for a reply of %zu bytes",
+              logSafe(message->message), reply.size());
+        *releasePlace = nullptr;
+        return "<error/>";
     }
+    std::memcpy(copy, reply.c_str(), reply.size() + 1);
     *releasePlace = &freeReply;
     return copy;
 }

@@ -113,4 +113,36 @@ TEST(CleanUpAtTheBoundary, EveryReplyFromTheHostIsReleased) {
     }
 }
 
+// However an allocation fails on its way, a record is answered: never with
+// null, and every reply released.
+TEST(CleanUpAtTheBoundary, ARecordIsAnsweredWhicheverAllocationFails) {
+    if (!k3test::FailingMalloc::supported()) GTEST_SKIP() << "a sanitizer's allocator owns malloc";
+    k3test::HostHarness h{k3test::quietHost()};
+    ASSERT_TRUE(h.started()) << h.host().error();
+    // Large enough that only the reply's own blocks are of its size.
+    constexpr size_t kLarge = 256 * 1024;
+    const std::string text(kLarge, 'q');
+    h.host().localisation().setText("$$$/TSRC/SomeLongText", text);
+    std::string reply;
+    const auto ask = [&] {
+        reply = h.send("GetLocalizedString", "<localize><key>$$$/TSRC/SomeLongText</key></localize>");
+    };
+    const unsigned total = k3test::mallocsOf(kLarge, ask);
+    ASSERT_TRUE(reply == text);
+    ASSERT_GT(total, 0u);
+    for (unsigned n = 1; n <= total; ++n) {
+        SCOPED_TRACE(n);
+        reply = "(not answered)";
+        {
+            k3test::FailingMalloc fail(kLarge, n);
+            try {
+                ask();
+            } catch (const std::bad_alloc&) {  // the host's own part of the delivery failed
+            }
+        }
+        EXPECT_NE(reply, "(null)");
+        EXPECT_EQ(h.host().outstandingReplies(), 0);
+    }
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 //     }
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 namespace k3test {
@@ -24,5 +25,23 @@ public:
 
 // How many allocations work() makes on this thread.
 unsigned allocationsOf(const std::function<void()>& work);
+
+// The same for malloc itself, for code that calls it directly: while a
+// FailingMalloc lives, the n-th malloc on its thread of at least minimum
+// bytes answers null (once); operator new then throws std::bad_alloc. Only
+// where this binary's malloc is the C library's: a sanitizer's allocator owns
+// malloc (supported() says which).
+class FailingMalloc {
+public:
+    FailingMalloc(size_t minimum, unsigned n);
+    ~FailingMalloc();
+    FailingMalloc(const FailingMalloc&) = delete;
+    FailingMalloc& operator=(const FailingMalloc&) = delete;
+    bool failed() const;
+    static bool supported();
+};
+
+// How many mallocs of at least minimum bytes work() makes on this thread.
+unsigned mallocsOf(size_t minimum, const std::function<void()>& work);
 
 } // namespace k3test
