@@ -24,7 +24,9 @@ extern "C" {
 /*
  * One message, in either direction. Every text is a NUL-terminated UTF-8
  * string owned by the sender and valid only for the duration of the call that
- * carries it; the receiver copies what it keeps. A null text reads as empty.
+ * carries it; the receiver copies what it keeps. Every text but requestID
+ * (where null reads as empty) must be set: processMessage answers a record
+ * with another null text "InvalidArguments", and the module never sends one.
  */
 struct MessageStruct {
     int32_t version;              /* 1, or 2 when requestID is set */

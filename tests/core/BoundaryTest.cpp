@@ -114,8 +114,11 @@ TEST_F(BoundaryTest, InvalidStructsAreAnsweredWithoutRelease) {
     FreeReplyFn place = reinterpret_cast<FreeReplyFn>(0x1);
     EXPECT_STREQ(HostBoundary::processMessage(nullptr, &place), "InvalidArguments");
     EXPECT_EQ(place, nullptr);
-    const char* MessageStruct::*fields[] = {&MessageStruct::targetType, &MessageStruct::sourceID,
-                                            &MessageStruct::message, &MessageStruct::xmlData};
+    // Any null text but requestID makes the record invalid, as the host header says.
+    const char* MessageStruct::*fields[] = {
+        &MessageStruct::targetType,       &MessageStruct::targetID, &MessageStruct::targetVersion,
+        &MessageStruct::targetInstanceID, &MessageStruct::sourceID, &MessageStruct::sourceVersion,
+        &MessageStruct::sourceInstanceID, &MessageStruct::message,  &MessageStruct::xmlData};
     for (auto field : fields) {
         Delivery delivery;
         delivery.raw.*field = nullptr;
@@ -123,6 +126,9 @@ TEST_F(BoundaryTest, InvalidStructsAreAnsweredWithoutRelease) {
         EXPECT_STREQ(HostBoundary::processMessage(&delivery.raw, &place), "InvalidArguments");
         EXPECT_EQ(place, nullptr);
     }
+    Delivery withoutRequestID;
+    withoutRequestID.raw.requestID = nullptr;
+    EXPECT_EQ(deliver(&withoutRequestID.raw, &place), "MethodNotFoundError");
 }
 
 TEST_F(BoundaryTest, RepliesCrossInHeapBlocksWithTheirRelease) {
