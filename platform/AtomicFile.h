@@ -3,7 +3,9 @@
 // makes in the target's folder (never a name a planted symbolic link could
 // stand at), which is synced, renamed over the target, and the folder synced.
 // The target keeps its permission bits (and, where the process may, its owner);
-// a new file gets 0666 less the process's umask.
+// a new file gets 0666 less the process's umask. A write holds a lock on its
+// temporary file while it runs; the next write of the same target removes the
+// temporary files that writes cut short (their process ended) left behind.
 #pragma once
 
 #include <functional>

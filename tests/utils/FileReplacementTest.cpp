@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +20,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
+#include <thread>
 
 namespace fs = std::filesystem;
 using testsupport::modeOf;
@@ -147,4 +150,50 @@ TEST_F(FileReplacementTest, ALinkSwappedInForTheTemporaryFileIsNotRenamedIntoPla
     EXPECT_EQ(readFile(target), "old");
     EXPECT_FALSE(k3platform::replaceFileWithContent(T + "/target/under", "x"));
     EXPECT_EQ(namesIn(T), (std::vector<std::string>{"fresh", "target", "victim"}));
+}
+
+// A write whose process ended in the middle leaves its temporary file; the
+// next write of the same target removes those, but neither the temporary of a
+// write still under way nor other files beside the target.
+TEST_F(FileReplacementTest, TheNextWriteRemovesTheTemporariesOfInterruptedWrites) {
+    const std::string target = T + "/bookmarks";
+    std::ofstream(target) << "old";
+    std::ofstream(T + "/bookmarks.backup") << "mine";
+    for (int i = 0; i < 3; ++i) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            k3platform::replaceFile(target, [](int fd) {
+                k3platform::writeAllToFile(fd, "partial", 7);
+                ::_exit(0);  // as a kill would end it
+                return true;
+            });
+            ::_exit(1);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    // Each write removed what the one before it left.
+    EXPECT_EQ(namesIn(T).size(), 3u) << "the target, the other file and the last write's temporary";
+
+    // Another write is under way meanwhile, its temporary file open.
+    std::promise<void> inside, goOn;
+    std::thread writer([&] {
+        const bool replaced = k3platform::replaceFile(target, [&](int fd) {
+            inside.set_value();
+            goOn.get_future().wait();
+            return k3platform::writeAllToFile(fd, "last", 4);
+        });
+        EXPECT_TRUE(replaced);
+    });
+    inside.get_future().wait();
+    EXPECT_TRUE(k3platform::replaceFileWithContent(target, "next"));
+    EXPECT_EQ(readFile(target), "next");
+    const auto names = namesIn(T);
+    EXPECT_EQ(names.size(), 3u) << "the target, the other file and the open temporary";
+    goOn.set_value();
+    writer.join();
+    EXPECT_EQ(readFile(target), "last");
+    EXPECT_EQ(namesIn(T), (std::vector<std::string>{"bookmarks", "bookmarks.backup"}));
 }
