@@ -135,8 +135,8 @@ TEST(ContextLifecycle, AFloatingErrorListEndsWithTheLifeThatShowedIt) {
     const std::string list =
         "<AlertWithList><type>float</type><heading>2 files failed</heading><okText>OK</okText>"
         "<onActionMessage>OnList</onActionMessage><ActionReceiverClientInfo><id>K3Container_BL</id>"
-        "<version>1.0</version></ActionReceiverClientInfo><messages><message><heading>a.psd</heading></message>"
-        "<message><heading>b.psd</heading></message></messages></AlertWithList>";
+        "<version>1.0</version></ActionReceiverClientInfo><messages><message><heading>a.dat</heading></message>"
+        "<message><heading>b.dat</heading></message></messages></AlertWithList>";
     ASSERT_EQ(h.send("ShowAlertWithList", list), "true");
     ASSERT_EQ(errorListWindowsShown(), 1u);
     ASSERT_TRUE(h.host().restart()) << h.host().error();

@@ -43,9 +43,9 @@ std::string listXml(const std::string& type, const std::string& heading, const s
     return xml + "</messages></AlertWithList>";
 }
 
-const std::vector<Row> kRows = {{"a.psd", "Locked", "", "r1", "OnRow1"},
-                                {"b.psd", "Too large", "Details", "r2", "OnRow2"},
-                                {"c.psd", "Offline", "Retry", "r3", "OnRow3"}};
+const std::vector<Row> kRows = {{"a.dat", "Locked", "", "r1", "OnRow1"},
+                                {"b.dat", "Too large", "Details", "r2", "OnRow2"},
+                                {"c.dat", "Offline", "Retry", "r3", "OnRow3"}};
 
 // The visible error-list windows, front to back.
 std::vector<Window*> listWindows() {
@@ -227,7 +227,7 @@ TEST_F(ErrorListWindowBoundary, AModalListAnswersTheLinkEachTimeThenDoneCancelAn
                   "true");
         EXPECT_EQ(script->remaining(), 0u);
         EXPECT_NE(screen.find("Modal modal window"), std::string::npos) << screen;
-        EXPECT_EQ(sub, "Open each file to retry.\na.psd\nb.psd\nc.psd");
+        EXPECT_EQ(sub, "Open each file to retry.\na.dat\nb.dat\nc.dat");
         EXPECT_TRUE(tableHidden);
         EXPECT_EQ(rows, 0);
         EXPECT_NEAR(height, expectedHeight, 1e-3);

@@ -12,7 +12,7 @@ namespace {
 
 AlertWithListData::MessageDetails row() {
     AlertWithListData::MessageDetails r;
-    r.heading = "a.psd";
+    r.heading = "a.dat";
     r.subHeading = "Locked";
     r.linkText = "Unlock";
     return r;
@@ -24,8 +24,8 @@ TEST(UnifiedErrorData, JoinsTheRowWithFontsColoursAndTheLinkRange) {
     const auto r = row();
     K3UnifiedErrorData data(&r);
     const AttributedString& text = data.attributedString();
-    EXPECT_EQ(text.string(), "a.psd\nLocked Unlock");
-    EXPECT_EQ(data.stringValue(), "a.psd\n");
+    EXPECT_EQ(text.string(), "a.dat\nLocked Unlock");
+    EXPECT_EQ(data.stringValue(), "a.dat\n");
     EXPECT_EQ(data.unifiedErrorMessage, &r);
     EXPECT_EQ(text.attributesAt(0).font, Font::systemFont(13));
     EXPECT_EQ(text.attributesAt(6).font, Font::systemFont(11));
