@@ -101,9 +101,16 @@ FuzzScenario::FuzzScenario(const std::vector<std::pair<std::string, std::string>
 }
 
 void FuzzScenario::sent(const k3host::Host& host, const k3host::HostMessage& record) {
+    if (m_oversized) return;
     for (const k3host::StandIn* standIn : host.standIns()) {
         const std::string receiver = standIn->id().empty() ? standIn->targetType() : standIn->id();
         for (const auto& [message, text] : standIn->fixedAnswers()) {
+            if (text.size() > kMaxSeed) {
+                m_oversized = true;
+                m_input.steps.clear();
+                m_answers.clear();
+                return;
+            }
             auto [it, added] = m_answers.try_emplace({receiver, message}, text);
             if (!added && it->second == text) continue;
             it->second = text;
@@ -121,6 +128,7 @@ void FuzzScenario::sent(const k3host::Host& host, const k3host::HostMessage& rec
 }
 
 void FuzzScenario::write() const {
+    if (m_oversized) return;
     const auto isRecord = [](const k3fuzz::FuzzStep& s) { return s.kind == k3fuzz::FuzzStep::Kind::Record; };
     if (std::none_of(m_input.steps.begin(), m_input.steps.end(), isRecord)) return;
     std::string test = "life";

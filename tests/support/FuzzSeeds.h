@@ -33,12 +33,16 @@ public:
     explicit FuzzScenario(const std::vector<std::pair<std::string, std::string>>& commandLine);
     // A record the test sent; the fixed answers that changed since the last one come first.
     void sent(const k3host::Host& host, const k3host::HostMessage& record);
-    // Written once the life ends, when the test sent anything.
+    // Written once the life ends, when the test sent anything and the life
+    // fits in a seed.
     void write() const;
 
 private:
     k3fuzz::FuzzInput m_input;
     std::map<std::pair<std::string, std::string>, std::string> m_answers;  // (receiver, message) -> text
+    // An answer longer than a seed may be was set: the life is no seed, and
+    // nothing more of it is kept.
+    bool m_oversized = false;
 };
 
 } // namespace k3test

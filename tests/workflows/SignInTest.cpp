@@ -20,6 +20,7 @@
 #include <functional>
 #include <iterator>
 
+#include <malloc.h>
 #include <unistd.h>
 
 using k3host::HostMessage;
@@ -68,10 +69,12 @@ std::vector<std::string> filesHolding(const std::string& folder, const std::stri
     return out;
 }
 
-// The process's resident memory, once a sanitizer's allocator has given back
-// the blocks it holds in quarantine.
+// The process's resident memory, once the allocator has given back the free
+// memory it keeps (a sanitizer's holds freed blocks in quarantine, the C
+// library's keeps free pages of its heap).
 size_t residentBytes() {
     if (__sanitizer_purge_allocator) __sanitizer_purge_allocator();
+    ::malloc_trim(0);
     std::ifstream statm("/proc/self/statm");
     size_t pages = 0, resident = 0;
     statm >> pages >> resident;
