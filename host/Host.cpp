@@ -458,6 +458,13 @@ void Host::clearTrace() {
     m_trace.clear();
 }
 
+std::vector<TraceEntry> Host::takeTrace() {
+    std::vector<TraceEntry> taken;
+    std::lock_guard lock(m_mutex);
+    taken.swap(m_trace);
+    return taken;
+}
+
 int Host::pump() { return k3platform::RunLoop::main().runPending(); }
 
 } // namespace k3host

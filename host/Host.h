@@ -126,6 +126,9 @@ public:
     LogSink& log() { return m_log; }
     std::vector<TraceEntry> trace() const;
     void clearTrace();
+    // The trace so far, emptied in the same step, so that a record that
+    // arrives meanwhile is in either the answer or the next trace.
+    std::vector<TraceEntry> takeTrace();
     // Prints the trace as it happens (null stops); see TracePrinter.h.
     void setTraceStream(FILE* stream) { m_printer.setStream(stream); }
     void setTraceOptions(TraceOptions options) { m_printer.setOptions(std::move(options)); }

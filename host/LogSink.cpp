@@ -62,4 +62,11 @@ void LogSink::clear() {
     m_entries.clear();
 }
 
+std::vector<LogEntry> LogSink::take() {
+    std::vector<LogEntry> taken;
+    std::lock_guard lock(m_mutex);
+    taken.swap(m_entries);
+    return taken;
+}
+
 } // namespace k3host

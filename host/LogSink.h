@@ -35,6 +35,8 @@ public:
     // Whether any kept line contains the text.
     bool contains(const std::string& text) const;
     void clear();
+    // The kept lines, emptied in the same step.
+    std::vector<LogEntry> take();
 
 private:
     mutable std::mutex m_mutex;

@@ -93,17 +93,23 @@ protected:
 
     void emptyRecords() {
         ASSERT_NO_FATAL_FAILURE(settleAll());
-        for (const char* text : {kLaunchLine, kStartHandledLine, "Doc is not ready", "ODS seems to be hanged",
-                                 kPingLine})
-            logged[text] = loggedAll(text);
-        for (const char* name : {"tsrc.app.PingRequest", "OnTSRCorruption", "ReleaseWaitingRequests"})
-            sent[name] = sentAll(name);
-        delivered["tsui.app.PingResponse"] = deliveredAll("tsui.app.PingResponse");
         for (const auto& record : h->sent())
             if (k3host::StandIn* receiver = h->host().findStandIn(record.targetType, record.targetID))
                 receiver->clearReceived();
-        h->host().log().clear();
-        h->host().clearTrace();
+        // Counted from what is taken: a pong or a log line that comes in while
+        // the records are emptied lands in the next count, never in neither.
+        for (const auto& line : h->host().log().take())
+            for (const char* text : {kLaunchLine, kStartHandledLine, "Doc is not ready", "ODS seems to be hanged",
+                                     kPingLine})
+                if (line.text.find(text) != std::string::npos) ++logged[text];
+        for (const auto& entry : h->host().takeTrace()) {
+            const std::string& name = entry.message.message;
+            if (entry.direction == k3host::Direction::FromModule &&
+                (name == "tsrc.app.PingRequest" || name == "OnTSRCorruption" || name == "ReleaseWaitingRequests"))
+                ++sent[name];
+            if (entry.direction == k3host::Direction::ToModule && name == "tsui.app.PingResponse")
+                ++delivered[name];
+        }
     }
 
     // At most one service and its broker run; the broker of an ended service
