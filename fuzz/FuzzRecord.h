@@ -4,6 +4,8 @@
 //     byte 0   bit 0: a fresh life (a new host and module, started, nothing
 //              delivered yet) before the steps; otherwise the steps go to the
 //              module as the inputs before left it
+//              bits 1-6, in a fresh life: the life it is brought to before the
+//              steps (kStartedUp and the others below); 0 leaves it as started
 //     bytes 1-2  little-endian N: while the last record is handled, the module's
 //              N-th allocation (operator new) on the delivering thread fails
 //              with std::bad_alloc; 0: none fails
@@ -25,6 +27,16 @@
 //     fields        [the name,] the payload, then one reply per send of the
 //                   module while the record is handled, in order (an empty
 //                   field answers null; past the last one the host's stand-ins answer)
+// A payload or reply field that begins with kOptionMark (0x1F, which XML text
+// never carries either) has an option byte next, then its text:
+//     payload       bit 0: the record comes from a second host thread while the
+//                   main thread serves the main loop
+//     reply         bit 0: late: the host holds it until the module's join bound
+//                   (5 s of virtual time) has passed since the send, and past any
+//                   finalize under way on another thread meanwhile; bit 1: the
+//                   host calls finalize from inside the send before it answers;
+//                   exactly kOversizedReply: the text repeated past 16 MiB (one
+//                   option byte in 256, as for the payload)
 // The C record carries NUL-terminated texts, so a NUL never belongs to a field.
 // Tests write what they do in this form for the seeds (scripts/fuzz-seeds.sh).
 #pragma once
@@ -46,17 +58,43 @@ inline const std::array<const char*, 8>& sourceIDs() {
 constexpr uint8_t kStepMark = 0x1E;
 constexpr uint8_t kAnswer = 0xFF;
 constexpr uint8_t kCommandLine = 0xFE;
+constexpr uint8_t kOptionMark = 0x1F;
+constexpr uint8_t kOptionBase = 0x40;  // every written option byte has it: never NUL nor a mark
+constexpr uint8_t kOversizedReply = 0x58;
+
+// The life a fresh one is brought to (header byte 0), through what a host and
+// its applets would send: the stand-ins' answers first (a profile, an update
+// waiting), "PreTSRCStartedUp", the avatar feature, "SignInComplete", "DoSelfUpdate".
+constexpr uint8_t kStartedUp = 1 << 1;        // "PreTSRCStartedUp"; the page then reports ready
+                                              // and the service's start broadcast follows
+constexpr uint8_t kHeadless = 1 << 2;         // closeWindow "true" on the command line
+constexpr uint8_t kStartPending = 1 << 3;     // the service's start came before the page was
+                                              // ready and waits for it: the page never reports
+constexpr uint8_t kAvatar = 1 << 4;           // the user-context features turn the avatar on
+constexpr uint8_t kUpdateAvailable = 1 << 5;  // a self-update is waiting and announced
+constexpr uint8_t kSignedIn = 1 << 6;         // the business-logic applet has a user's profile
+                                              // and, unless headless, signs in
+constexpr uint8_t kLifeBits = 0x7E;
+
+struct FuzzReply {
+    std::string text;  // empty: the host answers null
+    bool late = false;
+    bool finalize = false;
+    bool oversized = false;
+    bool operator==(const FuzzReply&) const = default;
+};
 
 struct FuzzRecord {
     std::string name;
     std::string payload;
-    std::vector<std::string> replies;  // empty text: the host answers null
+    std::vector<FuzzReply> replies;
     int version = 2;
     size_t source = 0;  // index into sourceIDs()
     bool isAsync = false;
     bool mainThread = false;
     bool hasRequestID = false;
     bool isMsgExternal = false;
+    bool secondThread = false;  // delivered from a host thread that is not the main one
     bool oversized() const {
         return hasRequestID && isMsgExternal && version == 2 && source == 1 && !isAsync && !mainThread;
     }
@@ -73,6 +111,7 @@ struct FuzzStep {
 
 struct FuzzInput {
     bool fresh = false;
+    uint8_t life = 0;                // kStartedUp and the others; in a fresh life only
     unsigned failingAllocation = 0;  // in the last record; 0: none
     std::vector<FuzzStep> steps;
 };
@@ -98,6 +137,24 @@ inline std::vector<std::string> splitFields(const uint8_t* data, size_t size) {
     return fields;
 }
 
+// A field's option byte and its text (0 and the field itself without the mark).
+inline uint8_t takeOptions(std::string& field) {
+    if (field.empty() || static_cast<uint8_t>(field[0]) != kOptionMark) return 0;
+    const uint8_t options = field.size() > 1 ? static_cast<uint8_t>(field[1]) : 0;
+    field.erase(0, std::min<size_t>(2, field.size()));
+    return options;
+}
+
+inline FuzzReply replyOf(std::string field) {
+    FuzzReply reply;
+    const uint8_t options = takeOptions(field);
+    reply.text = std::move(field);
+    reply.oversized = options == kOversizedReply;
+    reply.late = !reply.oversized && (options & 1);
+    reply.finalize = !reply.oversized && (options & 2);
+    return reply;
+}
+
 inline FuzzStep decodeStep(const uint8_t* data, size_t size, const std::vector<std::string>& names) {
     FuzzStep step;
     FuzzRecord& r = step.record;
@@ -120,8 +177,11 @@ inline FuzzStep decodeStep(const uint8_t* data, size_t size, const std::vector<s
     size_t next = 0;
     if (data[0] < names.size()) r.name = names[data[0]];
     else r.name = fields[next++];
-    if (next < fields.size()) r.payload = fields[next++];
-    r.replies.assign(fields.begin() + static_cast<std::ptrdiff_t>(std::min(next, fields.size())), fields.end());
+    if (next < fields.size()) {
+        r.payload = fields[next++];
+        r.secondThread = takeOptions(r.payload) & 1;
+    }
+    for (; next < fields.size(); ++next) r.replies.push_back(replyOf(fields[next]));
     return step;
 }
 
@@ -134,12 +194,25 @@ inline std::string field(const std::string& text) {
     return out;
 }
 
+// A text with its option byte, when it has options or could be taken for them.
+inline std::string optioned(const std::string& text, uint8_t options) {
+    std::string out = field(text);
+    if (options == 0 && (out.empty() || static_cast<uint8_t>(out[0]) != kOptionMark)) return out;
+    return std::string{static_cast<char>(kOptionMark), static_cast<char>(kOptionBase | options)} + out;
+}
+
+inline std::string replyField(const FuzzReply& reply) {
+    if (reply.oversized) return optioned(reply.text, kOversizedReply);
+    return optioned(reply.text, static_cast<uint8_t>((reply.late ? 1 : 0) | (reply.finalize ? 2 : 0)));
+}
+
 } // namespace detail
 
 inline FuzzInput decode(const uint8_t* data, size_t size, const std::vector<std::string>& names) {
     FuzzInput input;
     if (size == 0) return input;
     input.fresh = data[0] & 1;
+    input.life = data[0] & kLifeBits;
     if (size >= 3) input.failingAllocation = data[1] | (unsigned(data[2]) << 8);
     size_t i = 3;
     while (i < size && data[i] != kStepMark) ++i;  // bytes before the first mark mean nothing
@@ -174,13 +247,13 @@ inline std::string encodeStep(const FuzzStep& step, const std::vector<std::strin
                                     (r.mainThread ? 32 : 0) | (r.hasRequestID ? 64 : 0) |
                                     (r.isMsgExternal ? 128 : 0)));
     if (index >= names.size()) out += field(r.name) + '\0';
-    out += field(r.payload);
-    for (const std::string& reply : r.replies) out += '\0' + field(reply);
+    out += detail::optioned(r.payload, r.secondThread ? 1 : 0);
+    for (const FuzzReply& reply : r.replies) out += '\0' + detail::replyField(reply);
     return out;
 }
 
 inline std::string encode(const FuzzInput& input, const std::vector<std::string>& names) {
-    std::string out(1, static_cast<char>(input.fresh ? 1 : 0));
+    std::string out(1, static_cast<char>((input.fresh ? 1 : 0) | (input.life & kLifeBits)));
     out.push_back(static_cast<char>(input.failingAllocation & 0xFF));
     out.push_back(static_cast<char>((input.failingAllocation >> 8) & 0xFF));
     for (const FuzzStep& step : input.steps) out += encodeStep(step, names);

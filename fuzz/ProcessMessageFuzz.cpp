@@ -1,32 +1,43 @@
 // Records through the C boundary, in process: the module's own code behind the
 // host stand-in (its applets answer what the module sends). Each input
 // (fuzz/FuzzRecord.h) is a short scenario: in a fresh life (a new host with
-// the input's command line, the module initialised and sent nothing yet) or in
-// the module as the inputs before left it, the stand-ins' fixed answers and
-// records (any handled name or raw bytes as the name, flags, payload,
-// oversized on request, and the replies the host gives to the module's sends
-// while it is handled). The main loop is this thread, served after every
-// record. A module that asks to terminate is finalised; the next input that is
-// no fresh life meets one started anew and sent "PreTSRCStartedUp".
+// the input's command line, the module initialised and, as the input asks,
+// started up visibly or headless, with its service's start still pending, the
+// avatar feature, a self-update waiting, a user signed in) or in the module as
+// the inputs before left it, the stand-ins' fixed answers and records (any
+// handled name or raw bytes as the name, flags, payload, oversized on request,
+// delivered on the main thread or on a second host thread, and the replies the
+// host gives to the module's sends while it is handled: late, past the
+// module's join bound; after a finalize from inside the send; over 16 MiB).
+// The main loop is this thread, served after every record and while a second
+// thread delivers one. A module that asks to terminate or was finalised is
+// finalised; the next input that is no fresh life meets one started anew and
+// sent "PreTSRCStartedUp". A window-system object touched off the main thread
+// aborts the run (the platform's main-thread check, with no handler).
 //
-// Time is virtual and runs fast only while a record is handled, so bounded
-// waits end at once and no input depends on the machine's speed; the machine's
-// processes are none of the module's.
+// Time is virtual and runs fast only while a record is handled and while the
+// module is finalised, so bounded waits end at once and no input depends on
+// the machine's speed; the machine's processes are none of the module's.
 //
 // Mutations: libFuzzer's own (with the dictionary, fuzz/ProcessMessageFuzz.dict)
-// half of the time; otherwise structure-aware ones that parse a record's
+// five times in twelve; otherwise structure-aware ones that parse a record's
 // payload or reply as XML and rename, add, copy, drop or refill elements with
 // the dictionary's names and texts, or write a fresh document from them; give
-// a record another name and flags; copy or drop a step; or switch the fresh
-// life (K3_FUZZ_XML=0: libFuzzer's own only). With K3_FUZZ_FAULTS=1 they also
-// make one allocation of the last record fail (see below).
+// a record another name and flags; copy or drop a step; switch the fresh
+// life; choose another life; or give a reply or a record the host's
+// behaviours above (K3_FUZZ_XML=0: libFuzzer's own only). With
+// K3_FUZZ_FAULTS=1 they also make one allocation of the last record fail (see
+// below). K3_FUZZ_HOLD lists behaviours the target leaves out though inputs
+// ask for them: late, finalize, thread, big-reply, check (the main-thread check).
 // scripts/fuzz.sh points the platform's folders at a scratch root.
 #include "core/HostBoundary.h"
 #include "core/MessageHandler.h"
 #include "fuzz/FuzzRecord.h"
 #include "fuzz/ReplacedNew.h"
 #include "host/Host.h"
+#include "host/WebUI.h"
 #include "platform/Clock.h"
+#include "platform/MainThreadCheck.h"
 #include "platform/Process.h"
 #include "platform/RunLoop.h"
 
@@ -35,6 +46,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -86,8 +98,14 @@ private:
     bool m_was;
 };
 
+thread_local int t_calls = 0;  // processMessage calls under way on this thread
+
 const char* moduleProcessMessage(const MessageStruct* message, FreeReplyFn* release) {
     CodeOf module(true);
+    ++t_calls;
+    struct Done {
+        ~Done() { --t_calls; }
+    } done;
     return HostBoundary::processMessage(message, release);
 }
 
@@ -97,20 +115,140 @@ std::map<std::string, unsigned> g_allocationsSeen;
 bool g_faults = false;             // K3_FUZZ_FAULTS=1: inputs may make an allocation fail
 bool g_reportAllocations = false;  // K3_FUZZ_ALLOCATIONS=1: each record's count on stderr, for a sweep by hand
 
+// The host's behaviours that K3_FUZZ_HOLD leaves out.
+struct Behaviours {
+    bool late = true;
+    bool finalize = true;
+    bool thread = true;
+    bool bigReply = true;
+    bool check = true;
+};
+Behaviours g_behaviours;
+
+// --- virtual time --------------------------------------------------------------
+// Runs only while a record is handled or the module is finalised, a second for
+// each millisecond: a handler's bounded waits (a hidden start polls for ten
+// seconds) end in milliseconds, and the module's threads stay still between
+// records. After each record the clock moves on a second so that the main
+// loop's timers come due. While finalize waits for the module's threads, it
+// moves only once they all wait for a deadline (or after kBusyTicks): a
+// thread still at work is not left behind by the join bound; one held in a
+// late reply is.
+std::atomic<int> g_clockRunners{0};
+std::atomic<int> g_finalizing{0};
+constexpr auto kVirtualStep = std::chrono::seconds(1);
+constexpr int kBusyTicks = 50;
+
+class ClockRuns {
+public:
+    ClockRuns() { g_clockRunners.fetch_add(1); }
+    ~ClockRuns() { g_clockRunners.fetch_sub(1); }
+    ClockRuns(const ClockRuns&) = delete;
+    ClockRuns& operator=(const ClockRuns&) = delete;
+};
+
+void runClock() {
+    int busy = 0;
+    for (;;) {
+        if (g_clockRunners.load() > 0) {
+            if (g_finalizing.load() == 0 || k3platform::Clock::participantsIdle() || ++busy >= kBusyTicks) {
+                k3platform::Clock::advance(kVirtualStep);
+                busy = 0;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// --- finalize ------------------------------------------------------------------
+// Once a life, whoever calls it first: the host's stop(), or the host from
+// inside a send. A later call waits until the first has returned, serving the
+// main loop when it is the main thread (the module's finalize may need it).
+
+enum class Finalize { NotYet, UnderWay, Done };
+std::mutex g_finalizeMutex;
+std::condition_variable g_finalizeChanged;
+Finalize g_finalize = Finalize::NotYet;  // under g_finalizeMutex
+std::thread::id g_finalizingThread;
+
+bool finalized() {
+    std::lock_guard<std::mutex> lock(g_finalizeMutex);
+    return g_finalize == Finalize::Done;
+}
+
+int moduleFinalize() {
+    ClockRuns clock;  // its bounded waits for the module's threads pass
+    {
+        std::unique_lock<std::mutex> lock(g_finalizeMutex);
+        if (g_finalize == Finalize::NotYet) {
+            g_finalize = Finalize::UnderWay;
+            g_finalizingThread = std::this_thread::get_id();
+            lock.unlock();
+            g_finalizing.fetch_add(1);
+            HostBoundary::finalize();
+            g_finalizing.fetch_sub(1);
+            lock.lock();
+            g_finalize = Finalize::Done;
+            g_finalizeChanged.notify_all();
+            return 0;
+        }
+        // Called again from a send that finalize itself makes: a host does not wait for itself.
+        if (g_finalize == Finalize::UnderWay && g_finalizingThread == std::this_thread::get_id()) return 0;
+    }
+    k3platform::RunLoop& loop = k3platform::RunLoop::main();
+    while (!finalized()) {
+        if (loop.isLoopThread()) {
+            loop.runUntil(finalized, std::chrono::seconds(1));
+        } else {
+            std::unique_lock<std::mutex> lock(g_finalizeMutex);
+            g_finalizeChanged.wait(lock, [] { return g_finalize == Finalize::Done; });
+        }
+    }
+    return 0;
+}
+
 // --- the host side: fuzzed replies first, then the stand-ins -----------------
 
 std::mutex g_repliesMutex;
-std::deque<std::string> g_replies;
+std::deque<k3fuzz::FuzzReply> g_replies;
 SendMessageFn g_standInSend = nullptr;
+k3host::Host* g_host = nullptr;  // the life under way; replaced by a fresh one on request
 
 bool releaseReply(const void* reply) {
     std::free(const_cast<void*>(reply));
     return true;
 }
 
+// Past the module's bound for a thread to end (5 s) since the send; a thread
+// of the module's own is also held past any finalize under way elsewhere, so
+// its reply comes after finalize gave up on it. Not so a send from inside a
+// call of processMessage (finalize waits for that call) nor one on the main
+// thread (which serves the main loop that finalize may need).
+constexpr auto kPastJoinBound = std::chrono::seconds(6);
+
+void holdLate() {
+    std::unique_lock<std::mutex> lock(g_finalizeMutex);
+    k3platform::Clock::waitFor(lock, g_finalizeChanged, kPastJoinBound, [] { return false; });
+    if (t_calls > 0 || k3platform::RunLoop::main().isLoopThread()) return;
+    const k3platform::Clock::WaitMark held(k3platform::TimePoint::max());  // waits, as far as the clock goes
+    g_finalizeChanged.wait(lock, [] {
+        return g_finalize != Finalize::UnderWay || g_finalizingThread == std::this_thread::get_id();
+    });
+}
+
+// Repeated until just over the gateway's 16 MiB limit: seeds stay small and
+// the size check is still reached.
+std::string pastTheLimit(const std::string& text) {
+    constexpr size_t kOverLimit = 16u * 1024 * 1024 + 1;
+    std::string repeated;
+    repeated.reserve(kOverLimit + text.size());
+    while (repeated.size() < kOverLimit) repeated += text;
+    return repeated;
+}
+
 const char* sendToHost(const MessageStruct* message, FreeReplyFn* release) {
     CodeOf host(false);
-    std::string reply;
+    k3fuzz::FuzzReply reply;
     bool fuzzed = false;
     {
         std::lock_guard<std::mutex> lock(g_repliesMutex);
@@ -122,36 +260,25 @@ const char* sendToHost(const MessageStruct* message, FreeReplyFn* release) {
     }
     // Not under the lock: a stand-in's answer can bring the module back here.
     if (!fuzzed) return g_standInSend(message, release);
+    if (reply.finalize && g_behaviours.finalize) g_host->module().finalize();
+    if (reply.late && g_behaviours.late) holdLate();
+    if (reply.oversized && g_behaviours.bigReply && !reply.text.empty()) reply.text = pastTheLimit(reply.text);
     if (release) *release = nullptr;
-    if (reply.empty()) return nullptr;
-    char* copy = static_cast<char*>(std::malloc(reply.size() + 1));
-    std::memcpy(copy, reply.c_str(), reply.size() + 1);
+    if (reply.text.empty()) return nullptr;
+    char* copy = static_cast<char*>(std::malloc(reply.text.size() + 1));
+    std::memcpy(copy, reply.text.c_str(), reply.text.size() + 1);
     if (release) *release = &releaseReply;
     return copy;
 }
 
-void setReplies(std::vector<std::string> replies) {
+void setReplies(const std::vector<k3fuzz::FuzzReply>& replies) {
     std::lock_guard<std::mutex> lock(g_repliesMutex);
     g_replies.assign(replies.begin(), replies.end());
 }
 
-// Virtual time that runs only while a record is handled, a second for each
-// millisecond: a handler's bounded waits (a hidden start polls for ten
-// seconds) end in milliseconds, and the module's threads stay still between
-// records. After each record the clock moves on a second so that the main
-// loop's timers come due.
-std::atomic<bool> g_handling{false};
-constexpr auto kVirtualStep = std::chrono::seconds(1);
+// --- lives ---------------------------------------------------------------------
 
-void runClock() {
-    for (;;) {
-        if (g_handling.load()) k3platform::Clock::advance(kVirtualStep);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
-k3host::Host* g_host = nullptr;  // the life under way; replaced by a fresh one on request
-bool g_moduleDown = false;        // the module asked to terminate and was finalised
+bool g_moduleDown = false;  // the module asked to terminate or was finalised
 
 void settle() {
     k3platform::Clock::advance(kVirtualStep);
@@ -174,23 +301,66 @@ void newLife(const std::vector<std::pair<std::string, std::string>>& commandLine
     options.commandLine = commandLine;
     g_host = new k3host::Host(options);
     g_host->log().setLevel(1000);  // keeps the output to libFuzzer's own
-    g_host->module().useLinkedModule(HostBoundary::initialize, moduleProcessMessage, HostBoundary::finalize,
+    g_host->module().useLinkedModule(HostBoundary::initialize, moduleProcessMessage, moduleFinalize,
                                      HostBoundary::applyResourcesToProcess, HostBoundary::removeResourcesFromProcess,
                                      HostBoundary::processCommandLine, "the fuzz target's module code");
     g_standInSend = g_host->callbacks()->sendMessage;
     g_host->callbacks()->sendMessage = &sendToHost;
+    {
+        std::lock_guard<std::mutex> lock(g_finalizeMutex);
+        g_finalize = Finalize::NotYet;
+    }
     g_host->start();
     g_moduleDown = false;
+}
+
+void sendToModule(const std::string& name, const std::string& payload, const std::string& sourceID) {
+    {
+        ClockRuns clock;
+        g_host->sendToModule(name, payload, sourceID);
+    }
+    settle();
 }
 
 // A new life through start-up: what inputs that are no fresh life meet.
 void startedLife() {
     newLife({});
-    g_handling = true;
-    g_host->sendToModule("PreTSRCStartedUp", g_host->commandLineXml(), "Core");
-    g_handling = false;
-    settle();
+    sendToModule("PreTSRCStartedUp", g_host->commandLineXml(), "Core");
 }
+
+const std::string kProfile =
+    "<profileData><Name>Ada Lovelace</Name><Email>ada@example.com</Email><UserID>ADA42@OrbelID</UserID>"
+    "<UserGuid>0A1B2C3D-0000-4000-8000-00000000ADA4</UserGuid><AccessToken>AT-1</AccessToken>"
+    "<RefreshToken>RT-1</RefreshToken><MachineID>M-7</MachineID><DeviceID>dev-1</DeviceID>"
+    "<OrgIDs><OrgID>org-1</OrgID></OrgIDs></profileData>";
+
+// A fresh life brought to the state the input asks for (fuzz/FuzzRecord.h),
+// through what a host and its applets would send.
+void preparedLife(uint8_t life, std::vector<std::pair<std::string, std::string>> commandLine) {
+    using namespace k3fuzz;
+    const bool headless = life & kHeadless;
+    const bool pending = life & kStartPending;
+    if (headless) commandLine.insert(commandLine.begin(), {"closeWindow", "true"});
+    newLife(commandLine);
+    if (life & kSignedIn) g_host->standIn("K3Container_BL").on("GetUserProfileXml", kProfile);
+    if (life & kUpdateAvailable) g_host->standIn("K3Container_BL").on("isSelfUpdateAvailable", "true");
+    if (pending) sendToModule("any.odcs.app.Launched", "", "ODCS");  // before the page: it waits
+    if (life & kStartedUp) {
+        g_host->webUI().setReportsDocumentReady(!pending);
+        sendToModule("PreTSRCStartedUp", g_host->commandLineXml(), "Core");
+        if (!pending) sendToModule("any.odcs.app.Launched", "", "ODCS");
+    }
+    if (life & kAvatar)
+        sendToModule("UserContextData",
+                     "<feature-response><feature-entry id=\"" K3_FEATURE_ID_PREFIX "AvatarFeature\" state=\"ENABLED\"/>"
+                     "</feature-response>",
+                     "K3Container_BL");
+    // A headless module quits at a sign-in: the profile alone is its user.
+    if ((life & kSignedIn) && !headless) sendToModule("SignInComplete", "", "K3Container_BL");
+    if (life & kUpdateAvailable) sendToModule("DoSelfUpdate", "", "SelfUpdater");
+}
+
+// --- records -------------------------------------------------------------------
 
 void deliver(const k3fuzz::FuzzRecord& input, unsigned failAt) {
     k3host::HostMessage m;
@@ -206,28 +376,39 @@ void deliver(const k3fuzz::FuzzRecord& input, unsigned failAt) {
     m.mainThread = input.mainThread;
     m.isMsgExternal = input.isMsgExternal;
     if (input.hasRequestID) m.requestID = "req-1";
-    if (input.oversized() && !m.xmlData.empty()) {
-        // Repeated until just over the gateway's 16 MiB limit: seeds stay
-        // small and the size check is still reached.
-        constexpr size_t kOverLimit = 16u * 1024 * 1024 + 1;
-        std::string repeated;
-        repeated.reserve(kOverLimit + m.xmlData.size());
-        while (repeated.size() < kOverLimit) repeated += m.xmlData;
-        m.xmlData = std::move(repeated);
-    }
+    if (input.oversized() && !m.xmlData.empty()) m.xmlData = pastTheLimit(m.xmlData);
     setReplies(input.replies);
-    g_handling = true;
-    t_allocations = 0;
-    t_failAt = failAt;
-    t_armed = true;
-    g_host->deliver(m);
-    t_armed = false;
+    unsigned allocations = 0;
+    const auto handle = [&] {
+        t_allocations = 0;
+        t_failAt = failAt;
+        t_armed = true;
+        g_host->deliver(m);
+        t_armed = false;
+        allocations = t_allocations;
+    };
+    {
+        ClockRuns clock;
+        if (input.secondThread && g_behaviours.thread) {
+            // The main thread serves the main loop meanwhile, as a host's does.
+            std::atomic<bool> done{false};
+            std::thread sender([&] {
+                handle();
+                done = true;
+                k3platform::RunLoop::main().post([] {});  // wakes the loop
+            });
+            const auto isDone = [&done] { return done.load(); };
+            while (!isDone()) k3platform::RunLoop::main().runUntil(isDone, std::chrono::seconds(1));
+            sender.join();
+        } else {
+            handle();
+        }
+    }
     if (g_faults) {
         unsigned& seen = g_allocationsSeen[input.name];
-        seen = std::max(seen, t_allocations);
+        seen = std::max(seen, allocations);
     }
-    if (g_reportAllocations) std::fprintf(stderr, "allocations: %u\n", t_allocations);
-    g_handling = false;
+    if (g_reportAllocations) std::fprintf(stderr, "allocations: %u\n", allocations);
     setReplies({});
     settle();
 }
@@ -349,8 +530,19 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     if (const char* v = std::getenv("K3_FUZZ_XML")) g_xmlMutations = std::string(v) != "0";
     if (const char* v = std::getenv("K3_FUZZ_ALLOCATIONS")) g_reportAllocations = std::string(v) == "1";
     if (const char* v = std::getenv("K3_FUZZ_FAULTS")) g_faults = std::string(v) == "1";
+    if (const char* v = std::getenv("K3_FUZZ_HOLD")) {
+        const std::string held = std::string(",") + v + ",";
+        const auto heldBack = [&held](const char* name) { return held.find(std::string(",") + name + ",") != std::string::npos; };
+        g_behaviours.late = !heldBack("late");
+        g_behaviours.finalize = !heldBack("finalize");
+        g_behaviours.thread = !heldBack("thread");
+        g_behaviours.bigReply = !heldBack("big-reply");
+        g_behaviours.check = !heldBack("check");
+    }
 
     k3platform::RunLoop::main().bindToCurrentThread();
+    // No handler: a window-system object touched off the main thread aborts.
+    if (g_behaviours.check) k3platform::setMainThreadCheck(true);
     // No process of the machine is the module's: a service of another run
     // must not change what an input does.
     k3platform::setProcessTableFilter([](pid_t) { return false; });
@@ -371,7 +563,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const k3fuzz::FuzzStep& step : input.steps)
             if (step.kind == k3fuzz::FuzzStep::Kind::CommandLine && !step.message.empty())
                 commandLine.emplace_back(step.message, step.text);
-        newLife(commandLine);
+        preparedLife(input.life, commandLine);
     } else if (g_moduleDown) {
         startedLife();
     }
@@ -379,6 +571,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const k3fuzz::FuzzStep& step : input.steps)
         if (step.kind == k3fuzz::FuzzStep::Kind::Record && last < kMaxRecords) ++last;
     for (const k3fuzz::FuzzStep& step : input.steps) {
+        // A host finalises a module that asked to end; one finalised from
+        // inside a send is over. The next input that is no fresh life gets a
+        // started one.
+        if (g_host->terminateRequested() || finalized()) {
+            g_host->stop();
+            g_moduleDown = true;
+            break;
+        }
         if (step.kind == k3fuzz::FuzzStep::Kind::Answer) {
             if (!step.receiver.empty()) g_host->standIn(step.receiver).on(step.message, step.text);
             continue;
@@ -386,20 +586,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (step.kind != k3fuzz::FuzzStep::Kind::Record) continue;
         if (++records > kMaxRecords) break;
         deliver(step.record, g_faults && records == last ? input.failingAllocation : 0);
-        if (g_host->terminateRequested()) {
-            // A host finalises a module that asked to end; the next input
-            // that is no fresh life gets a started one.
-            g_host->stop();
-            g_moduleDown = true;
-            break;
-        }
+    }
+    if (!g_moduleDown && (g_host->terminateRequested() || finalized())) {
+        g_host->stop();
+        g_moduleDown = true;
     }
     return 0;
 }
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
     std::mt19937 rng(seed);
-    const unsigned choice = rng() % (g_faults ? 12 : 10);
+    const unsigned choice = rng() % (g_faults ? 14 : 12);
     if (!g_xmlMutations || choice < 5) return LLVMFuzzerMutate(data, size, maxSize);
     k3fuzz::FuzzInput input = k3fuzz::decode(data, size, names());
     std::vector<k3fuzz::FuzzRecord*> records;
@@ -412,8 +609,8 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
     }
     k3fuzz::FuzzRecord& r = *records[rng() % records.size()];
     switch (choice) {
-    case 10:
-    case 11: {
+    case 12:
+    case 13: {
         // One of the allocations the last record was seen to make fails, or none.
         const auto seen = g_allocationsSeen.find(records.back()->name);
         const unsigned count = seen == g_allocationsSeen.end() ? 0 : seen->second;
@@ -424,8 +621,29 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
     case 6: r.payload = mutateXml(r.payload, rng); break;
     case 7: {
         if (r.replies.empty() || rng() % 4 == 0) r.replies.emplace_back();
-        std::string& reply = r.replies[rng() % r.replies.size()];
+        std::string& reply = r.replies[rng() % r.replies.size()].text;
         reply = mutateXml(reply, rng);
+        break;
+    }
+    case 10: {
+        // The host's ways: a reply late, after a finalize from inside the
+        // send, or oversized (one in 256, as for payloads); the record from a
+        // second host thread.
+        if (rng() % 3 == 0) {
+            r.secondThread = !r.secondThread;
+            break;
+        }
+        if (r.replies.empty() || rng() % 4 == 0) r.replies.emplace_back();
+        k3fuzz::FuzzReply& reply = r.replies[rng() % r.replies.size()];
+        reply.oversized = rng() % 256 == 0;
+        reply.late = !reply.oversized && rng() % 2 == 0;
+        reply.finalize = !reply.oversized && rng() % 4 == 0;
+        break;
+    }
+    case 11: {
+        // Another life: fresh, in a state of its own.
+        input.fresh = true;
+        input.life = static_cast<uint8_t>(rng()) & k3fuzz::kLifeBits;
         break;
     }
     case 8: {

@@ -54,14 +54,16 @@ void writeSeed(const std::string& base, const std::string& bytes) {
 }
 } // namespace
 
-void writeFuzzSeed(const k3host::HostMessage& record, const std::vector<std::optional<std::string>>& replies) {
+void writeFuzzSeed(const k3host::HostMessage& record, const std::vector<std::optional<std::string>>& replies,
+                   bool secondThread) {
     const auto& names = handledNames();
     if (!fuzzSeedsWanted() || !std::binary_search(names.begin(), names.end(), record.message)) return;
     k3fuzz::FuzzInput input;
     input.steps.emplace_back();
     k3fuzz::FuzzRecord& r = input.steps.back().record;
     r = recordOf(record);
-    for (size_t i = 0; i < replies.size() && i < kMaxReplies; ++i) r.replies.push_back(replies[i].value_or(""));
+    r.secondThread = secondThread;
+    for (size_t i = 0; i < replies.size() && i < kMaxReplies; ++i) r.replies.push_back({replies[i].value_or("")});
     writeSeed(record.message, k3fuzz::encode(input, names));
 }
 
@@ -70,7 +72,7 @@ bool fuzzSeedsWanted() {
     return folder && *folder;
 }
 
-void writeFuzzSeeds(const std::vector<k3host::TraceEntry>& trace, size_t from) {
+void writeFuzzSeeds(const std::vector<k3host::TraceEntry>& trace, size_t from, bool secondThread) {
     if (!fuzzSeedsWanted()) return;
     // A delivery is traced before the module runs, so what the module sends
     // while it is handled follows its entry.
@@ -82,11 +84,11 @@ void writeFuzzSeeds(const std::vector<k3host::TraceEntry>& trace, size_t from) {
             replies.push_back(entry.reply);
             continue;
         }
-        if (record) writeFuzzSeed(*record, replies);
+        if (record) writeFuzzSeed(*record, replies, secondThread);
         record = &entry.message;
         replies.clear();
     }
-    if (record) writeFuzzSeed(*record, replies);
+    if (record) writeFuzzSeed(*record, replies, secondThread);
 }
 
 FuzzScenario::FuzzScenario(const std::vector<std::pair<std::string, std::string>>& commandLine) {
@@ -100,7 +102,7 @@ FuzzScenario::FuzzScenario(const std::vector<std::pair<std::string, std::string>
     }
 }
 
-void FuzzScenario::sent(const k3host::Host& host, const k3host::HostMessage& record) {
+void FuzzScenario::sent(const k3host::Host& host, const k3host::HostMessage& record, bool secondThread) {
     if (m_oversized) return;
     for (const k3host::StandIn* standIn : host.standIns()) {
         const std::string receiver = standIn->id().empty() ? standIn->targetType() : standIn->id();
@@ -124,6 +126,7 @@ void FuzzScenario::sent(const k3host::Host& host, const k3host::HostMessage& rec
     }
     k3fuzz::FuzzStep step;
     step.record = recordOf(record);
+    step.record.secondThread = secondThread;
     m_input.steps.push_back(step);
 }
 

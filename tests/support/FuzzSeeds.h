@@ -22,17 +22,18 @@ namespace k3test {
 
 bool fuzzSeedsWanted();
 // One delivered record and the replies to the module's sends while it ran
-// (nullopt: answered null).
-void writeFuzzSeed(const k3host::HostMessage& record, const std::vector<std::optional<std::string>>& replies);
+// (nullopt: answered null); secondThread: delivered off the host's main thread.
+void writeFuzzSeed(const k3host::HostMessage& record, const std::vector<std::optional<std::string>>& replies,
+                   bool secondThread = false);
 // Every delivery in a host's trace from entry `from` on, each with the
 // replies to the sends that followed it.
-void writeFuzzSeeds(const std::vector<k3host::TraceEntry>& trace, size_t from);
+void writeFuzzSeeds(const std::vector<k3host::TraceEntry>& trace, size_t from, bool secondThread = false);
 
 class FuzzScenario {
 public:
     explicit FuzzScenario(const std::vector<std::pair<std::string, std::string>>& commandLine);
     // A record the test sent; the fixed answers that changed since the last one come first.
-    void sent(const k3host::Host& host, const k3host::HostMessage& record);
+    void sent(const k3host::Host& host, const k3host::HostMessage& record, bool secondThread = false);
     // Written once the life ends, when the test sent anything and the life
     // fits in a seed.
     void write() const;

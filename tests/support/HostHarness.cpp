@@ -72,9 +72,11 @@ std::string HostHarness::send(const std::string& name, const std::string& xmlDat
     k3host::Reply reply = m_host->sendToModule(name, xmlData, sourceID);
     if (fuzzSeedsWanted()) {
         const std::vector<k3host::TraceEntry> trace = m_host->trace();
-        writeFuzzSeeds(trace, traced);
+        const k3platform::RunLoop& loop = k3platform::RunLoop::main();
+        const bool secondThread = loop.isBound() && !loop.isLoopThread();
+        writeFuzzSeeds(trace, traced, secondThread);
         if (m_scenario && traced < trace.size() && trace[traced].direction == k3host::Direction::ToModule)
-            m_scenario->sent(*m_host, trace[traced].message);
+            m_scenario->sent(*m_host, trace[traced].message, secondThread);
     }
     return reply ? *reply : "(null)";
 }
