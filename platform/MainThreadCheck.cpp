@@ -26,10 +26,13 @@ void setMainThreadCheck(bool on, MainThreadViolationHandler handler) {
 
 bool mainThreadCheckEnabled() { return g_enabled.load(std::memory_order_relaxed); }
 
-void checkMainThread(const std::string& className, const void* object, const char* where) {
-    if (!mainThreadCheckEnabled()) return;
+bool offTheMainThread() {
     const RunLoop& loop = RunLoop::main();
-    if (!loop.isBound() || loop.isLoopThread()) return;
+    return loop.isBound() && !loop.isLoopThread();
+}
+
+void checkMainThread(const std::string& className, const void* object, const char* where) {
+    if (!mainThreadCheckEnabled() || !offTheMainThread()) return;
     const std::string report = "window-system object " + className + " " + pointerToText(object) +
                                " touched off the main thread (in " + (where ? where : "?") + ")";
     std::shared_ptr<MainThreadViolationHandler> handler;

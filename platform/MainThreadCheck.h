@@ -17,6 +17,10 @@ using MainThreadViolationHandler = std::function<void(const std::string& report)
 void setMainThreadCheck(bool on, MainThreadViolationHandler handler = nullptr);
 bool mainThreadCheckEnabled();
 
+// A main thread is bound and this is another one. Objects ask before they
+// name themselves, so that a touch on the main thread allocates nothing.
+bool offTheMainThread();
+
 // The check itself; `where` names the operation (a function name).
 void checkMainThread(const std::string& className, const void* object, const char* where);
 

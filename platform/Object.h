@@ -31,13 +31,13 @@ protected:
     // Window-system objects call this in every operation (see MainThreadCheck.h).
 #if __cpp_lib_source_location
     void touch(std::source_location where = std::source_location::current()) const {
-        if (mainThreadCheckEnabled()) checkMainThread(className(), this, where.function_name());
+        if (mainThreadCheckEnabled() && offTheMainThread()) checkMainThread(className(), this, where.function_name());
     }
 #else
     // clang 14 (the fuzz targets' compiler) lacks what libstdc++'s
     // <source_location> needs; the unqualified name has to do there.
     void touch(const char* function = __builtin_FUNCTION()) const {
-        if (mainThreadCheckEnabled()) checkMainThread(className(), this, function);
+        if (mainThreadCheckEnabled() && offTheMainThread()) checkMainThread(className(), this, function);
     }
 #endif
 };

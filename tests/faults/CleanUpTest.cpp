@@ -2,10 +2,13 @@
 // behind that points at freed memory. Each case fails the n-th allocation of
 // the work, for every n the work makes.
 #include "faults/FailingAllocation.h"
+#include "platform/MainThreadCheck.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
 #include "platform/Settings.h"
 #include "platform/Testing.h"
 #include "platform/View.h"
+#include "platform/Window.h"
 #include "support/HostHarness.h"
 #include "support/ModuleInProcess.h"
 #include "window/K3WindowController.h"
@@ -47,6 +50,21 @@ TEST(CleanUp, AViewThatWasNotAddedHasNoSuperview) {
         parent.reset();
         EXPECT_EQ(child->superview(), nullptr);
     }
+}
+
+// Destructors of window-system objects touch them too: with the main-thread
+// check on, a touch on the main thread must not allocate, or an allocation
+// that fails there would end the process.
+TEST(CleanUp, WindowSystemObjectsGoWithoutAllocatingOnTheMainThread) {
+    k3platform::resetWindowSystem();
+    k3platform::RunLoop::main().bindToCurrentThread();
+    ASSERT_TRUE(k3platform::mainThreadCheckEnabled());
+    // A class name too long for a string's own buffer, as the module's windows have.
+    auto window = std::make_unique<k3platform::Window>(k3platform::makeRect(0, 0, 100, 100), 0,
+                                                       "K3UnifiedErrorListWindow");
+    window->contentView()->addSubview(std::make_shared<k3platform::View>());
+    EXPECT_EQ(k3test::allocationsOf([&] { window.reset(); }), 0u);
+    k3platform::RunLoop::main().unbind();
 }
 
 struct CleanUpWithModule : k3test::ModuleInProcess {};
