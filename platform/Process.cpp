@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -121,7 +122,7 @@ void readAll(int fd, std::string& out) {
 // The child of a launch that switches identity. Only async-signal-safe calls
 // between fork and exec; the groups were looked up before the fork.
 [[noreturn]] void runChild(const std::string& path, char* const* argv, const SpawnOptions& options,
-                           const std::vector<gid_t>& groups, int outputFd, int reportFd) {
+                           const std::vector<gid_t>& groups, int outputFd, int reportFd, int descriptorLimit) {
     auto fail = [reportFd]() {
         int error = errno;
         ssize_t ignored = ::write(reportFd, &error, sizeof error);
@@ -130,6 +131,11 @@ void readAll(int fd, std::string& out) {
     };
     if (options.newSession) ::setsid();
     if (outputFd >= 0 && ::dup2(outputFd, STDOUT_FILENO) < 0) fail();
+    // Only standard input, output and error go on to the program (the report
+    // pipe is close-on-exec already, and stays open until the exec).
+    if (::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = STDERR_FILENO + 1; fd < descriptorLimit; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
     if (options.identity) {
         const ChildIdentity& id = *options.identity;
         bool alreadyThere = ::getuid() == id.uid && ::geteuid() == id.uid && ::getgid() == id.gid &&
@@ -169,6 +175,9 @@ SpawnResult spawnWithIdentity(const std::string& path, char* const* argv, const 
         }
         groups.resize(size_t(count));
     }
+    rlimit descriptors{};
+    const int descriptorLimit =
+        ::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur < 65536 ? int(descriptors.rlim_cur) : 65536;
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return result;
     pid_t pid = ::fork();
@@ -179,7 +188,7 @@ SpawnResult spawnWithIdentity(const std::string& path, char* const* argv, const 
     }
     if (pid == 0) {
         ::close(report[0]);
-        runChild(path, argv, options, groups, outputFd, report[1]);
+        runChild(path, argv, options, groups, outputFd, report[1], descriptorLimit);
     }
     ::close(report[1]);
     int childError = 0;
@@ -380,6 +389,8 @@ SpawnResult spawnProcess(const std::string& path, const std::vector<std::string>
         posix_spawn_file_actions_init(&actions);
         posix_spawnattr_init(&attributes);
         if (outputFd >= 0) posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+        // Only standard input, output and error go on to the program.
+        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
         if (options.newSession) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
         pid_t pid = 0;
         int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);

@@ -1,7 +1,8 @@
 // Processes: the kernel's process table (read from /proc), signals, and starting
 // programs. Programs are always started from a path and an argument vector,
-// never through a shell; children that nobody waits for are reaped in the
-// background so they leave no zombie behind.
+// never through a shell, and inherit only standard input, output and error;
+// children that nobody waits for are reaped in the background so they leave no
+// zombie behind.
 #pragma once
 
 #include <sys/types.h>

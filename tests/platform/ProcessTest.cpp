@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +112,42 @@ TEST(PlatformProcessTest, IdentityIsSwitchedFullyInTheChildOrNothingRuns) {
         EXPECT_TRUE(output.empty());
     }
     EXPECT_EQ(::geteuid(), ::getuid()) << "the parent's identity is never changed";
+}
+
+// The descriptor numbers a process has open.
+std::vector<int> openDescriptors(pid_t pid) {
+    std::vector<int> out;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+        out.push_back(std::stoi(entry.path().filename().string()));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A child gets standard input, output and error, and none of the parent's
+// other descriptors, whichever way it is started.
+TEST(PlatformProcessTest, ChildrenInheritOnlyTheStandardDescriptors) {
+    TempFolder temp;
+    const int held = ::open((temp / "held open").c_str(), O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(held, 3);
+    UserRecord self;
+    ASSERT_TRUE(userById(::getuid(), self));
+    const std::string sleep = std::filesystem::canonical("/bin/sleep").string();
+    for (const bool switchIdentity : {false, true}) {
+        SCOPED_TRACE(switchIdentity ? "identity switched in the child" : "spawned");
+        SpawnOptions options;
+        options.waitLater = true;
+        if (switchIdentity) options.identity = ChildIdentity{self.uid, self.gid, self.name};
+        SpawnResult child = spawnProcess(sleep, {"30"}, options);
+        ASSERT_TRUE(child.started);
+        ASSERT_TRUE(testsupport::waitUntilRunning(child.pid, sleep));
+        // Asleep in the program: its exec, which closes the rest, is over.
+        for (int i = 0; i < 500 && processState(child.pid) != 'S'; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(openDescriptors(child.pid), (std::vector<int>{0, 1, 2}));
+        ::kill(child.pid, SIGKILL);
+        EXPECT_EQ(waitForProcess(child.pid), SIGKILL);
+    }
+    ::close(held);
 }
 
 TEST(PlatformProcessTest, ConsoleUserAndFileUrls) {
