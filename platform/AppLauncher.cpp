@@ -7,7 +7,6 @@
 
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace k3platform {
 namespace {
@@ -135,12 +134,11 @@ int AppLauncher::openApplication(const std::string& path, const std::vector<std:
             }
             ProcessManager::registerApplication(started.pid, info);
             const pid_t pid = started.pid;
-            std::thread([pid] {
-                waitForProcess(pid);
+            reapInBackground(pid, [pid](int) {
                 auto& s = state();
                 std::lock_guard<std::mutex> lock(s.mutex);
                 s.applications.erase(pid);
-            }).detach();
+            });
         } else {
             request.status = kUnknownError;
         }

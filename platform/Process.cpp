@@ -20,7 +20,6 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 extern char** environ;
 
@@ -87,13 +86,7 @@ int waitForChild(pid_t pid) {
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return -1;
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return WTERMSIG(status);
-    return status;
-}
-
-void reapInBackground(pid_t pid) {
-    std::thread([pid] { waitForChild(pid); }).detach();
+    return terminationStatus(status);
 }
 
 std::vector<char*> makeArgv(const std::string& path, const std::vector<std::string>& arguments) {
@@ -417,5 +410,11 @@ SpawnResult spawnProcess(const std::string& path, const std::vector<std::string>
 }
 
 int waitForProcess(pid_t pid) { return pid > 0 ? waitForChild(pid) : -1; }
+
+int terminationStatus(int waitStatus) {
+    if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+    if (WIFSIGNALED(waitStatus)) return WTERMSIG(waitStatus);
+    return waitStatus;
+}
 
 } // namespace k3platform

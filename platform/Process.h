@@ -97,4 +97,16 @@ SpawnResult spawnProcess(const std::string& path, const std::vector<std::string>
 // or -1 when it is not a child of this process.
 int waitForProcess(pid_t pid);
 
+// The termination status that a waitpid status stands for, as in SpawnResult.
+int terminationStatus(int waitStatus);
+
+// Reaps a child that nobody waits for once it ends, then calls onEnd (when
+// set) with its termination status, on the reaping thread. One thread watches
+// all of them; it starts with the first.
+void reapInBackground(pid_t pid, std::function<void(int status)> onEnd = {});
+// Ends and joins that thread (the module's finalize does, so that no thread
+// of it outlives finalize). The children it still watched are reaped when
+// reaping starts again.
+void stopReaping();
+
 } // namespace k3platform

@@ -150,6 +150,23 @@ TEST(PlatformProcessTest, ChildrenInheritOnlyTheStandardDescriptors) {
     ::close(held);
 }
 
+// Reaping stops and starts again: a child that ends while nothing reaps is
+// reaped once reaping starts again.
+TEST(PlatformProcessTest, ReapingStopsAndStartsAgain) {
+    SpawnResult first = spawnProcess("/bin/sleep", {"30"});
+    ASSERT_TRUE(first.started);
+    stopReaping();
+    ::kill(first.pid, SIGKILL);
+    for (int i = 0; i < 500 && processState(first.pid) != 'Z'; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(processState(first.pid), 'Z') << "nothing reaps while stopped";
+    SpawnResult second = spawnProcess("/bin/true", {});
+    ASSERT_TRUE(second.started);
+    EXPECT_TRUE(testsupport::waitUntilGone(second.pid));
+    EXPECT_TRUE(testsupport::waitUntilGone(first.pid));
+    stopReaping();
+}
+
 TEST(PlatformProcessTest, ConsoleUserAndFileUrls) {
     UserRecord user;
     settings().consoleUser = "loginwindow";
