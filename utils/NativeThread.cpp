@@ -1,8 +1,14 @@
 #include "utils/NativeThread.h"
 
+#include "utils/BrennLog.h"
+#include "utils/LogText.h"
+
+#include <cxxabi.h>
+
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 
 namespace BrennUtils {
@@ -20,6 +26,20 @@ struct NativeThreadControl {
 
 namespace {
 thread_local NativeThreadControl* t_current = nullptr;
+
+// A thread that throws ends, and only it: the host's process goes on.
+void runCatchingEverything(void (*proc)(void*), void* arg) {
+    try {
+        proc(arg);
+    } catch (abi::__forced_unwind&) {
+        throw;  // the thread is being ended: let the unwinding finish
+    } catch (const std::exception& exception) {
+        brennLog(nullptr, kLogError, "NativeThread", "a thread ended by an exception: %s",
+                 logSafe(exception.what()).c_str());
+    } catch (...) {
+        brennLog(nullptr, kLogError, "NativeThread", "a thread ended by an unknown exception");
+    }
+}
 } // namespace
 
 NativeThreadData::NativeThreadData(void (*proc)(void*), void* arg,
@@ -36,7 +56,7 @@ void* threadProcHandlerMac(void* record) {
     if (!data || !data->proc) return record;
     t_current = data->control.get();
     k3platform::Clock::participantStarted();
-    data->proc(data->arg);
+    runCatchingEverything(data->proc, data->arg);
     t_current = nullptr;
     if (data->control) {
         std::lock_guard lock(data->control->mutex);

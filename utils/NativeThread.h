@@ -4,6 +4,8 @@
 // NativeThread::sleepFor or EventUtils::WaitforEvent; the thread's own loop
 // checks NativeThread::stopRequested() and returns. Joins can be bounded, so
 // shutdown never waits for ever on a thread that does not come back.
+// Nothing thrown leaves a thread's procedure: it is logged at level 50 and
+// ends that thread only.
 #pragma once
 
 #include "platform/Clock.h"

@@ -1,6 +1,7 @@
 #include "utils/NativeCriticalSection.h"
 #include "utils/NativeThread.h"
 #include "utils/BrennEvents.h"
+#include "utils/BrennLog.h"
 
 #include "platform/Clock.h"
 #include "utils/Eventually.h"
@@ -9,6 +10,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -199,6 +206,41 @@ TEST(NativeThread, DestroyingTheHandleLeavesTheThreadRunning) {
     }
     gate.open = true;
     EXPECT_TRUE(eventually([&] { return runs == 1 && gate.passed; }));
+}
+
+namespace {
+std::mutex g_linesLock;
+std::vector<std::pair<int, std::string>> g_lines;
+
+void keepLine(int level, const char*, const char*, const char*, const char*, const char* format, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    std::lock_guard lock(g_linesLock);
+    g_lines.emplace_back(level, text);
+}
+
+void throwText(void*) { throw std::runtime_error("out of\nmemory"); }
+void throwNumber(void*) { throw 7; }
+} // namespace
+
+// What a thread throws ends that thread, with a level-50 line: never the process.
+TEST(NativeThread, AThreadThatThrowsEndsAloneWithALevel50Line) {
+    BrennUtils::SetLogger(reinterpret_cast<void*>(&keepLine), nullptr);
+    for (void (*proc)(void*) : {&throwText, &throwNumber}) {
+        NativeThread thread;
+        ASSERT_TRUE(thread.createNativeThread(proc, nullptr, nullptr));
+        int error = -1;
+        EXPECT_TRUE(thread.waitForFinish(&error, false, 5s));
+        EXPECT_EQ(error, 0);
+    }
+    BrennUtils::SetLogger(nullptr, nullptr);
+    std::lock_guard lock(g_linesLock);
+    ASSERT_EQ(g_lines.size(), 2u);
+    EXPECT_EQ(g_lines[0], (std::pair<int, std::string>{50, "a thread ended by an exception: out of\\nmemory"}));
+    EXPECT_EQ(g_lines[1], (std::pair<int, std::string>{50, "a thread ended by an unknown exception"}));
 }
 
 TEST(NativeThread, SleepOutsideANativeThreadUsesThePlatformClock) {

@@ -1,0 +1,68 @@
+// An allocation that fails where nothing of the host is there to answer it: on
+// a thread of the module. The host's process goes on, and the module with it.
+#include "faults/FailingAllocation.h"
+#include "support/HostCallbackSpy.h"
+#include "support/HostHarness.h"
+
+#include "platform/Process.h"
+#include "platform/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+bool logged(k3test::HostHarness& h, int level, const std::string& text) {
+    for (const auto& entry : h.host().log().entries())
+        if (entry.level == level && entry.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+bool freeWithFree(const void* reply) {
+    std::free(const_cast<void*>(reply));
+    return true;
+}
+
+struct ModuleFault : ::testing::Test {
+    void SetUp() override {
+        // No desktop service runs, whatever else runs on this machine.
+        k3platform::setProcessTableFilter([](pid_t) { return false; });
+    }
+    void TearDown() override { k3platform::setProcessTableFilter(nullptr); }
+};
+
+// The service monitor's first record gets a reply whose copy fails: the
+// thread ends with a level-50 line, and only it.
+TEST_F(ModuleFault, AnAllocationFailingOnAThreadOfTheModuleEndsThatThreadOnly) {
+    k3test::HarnessOptions options;
+    options.serviceHub = false;
+    options.start = false;
+    k3test::HostHarness h(options);
+    k3test::HostCallbackSpy spy(h);
+    std::atomic<bool> armed{false};
+    spy.onSend([&](const MessageStruct& message, FreeReplyFn* release) -> const char* {
+        if (!message.message || std::strcmp(message.message, "OnUILaunch") != 0 ||
+            k3platform::RunLoop::main().isLoopThread())
+            return nullptr;
+        // Longer than a string keeps in place: copying it allocates, and fails.
+        static thread_local std::optional<k3test::FailingAllocation> fail;
+        fail.emplace(1);
+        armed = true;
+        *release = &freeWithFree;
+        return ::strdup("a reply that the module copies to the heap");
+    });
+    ASSERT_TRUE(h.start()) << h.host().error();
+    EXPECT_NE(h.startUp(), "false");
+    ASSERT_TRUE(h.pumpUntil([&] { return logged(h, 50, "a thread ended by an exception"); }));
+    EXPECT_TRUE(armed.load());
+    EXPECT_NE(h.send("GetNetworkPreferences"), "");
+    h.host().stop();
+}
+
+} // namespace
