@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/MessageHandler.h"
 #include "core/MessageObject.h"
+#include "core/ModuleLife.h"
 #include "core/NotificationManagerClient.h"
 #include "core/OdsAckWait.h"
 #include "dialogs/ErrorListDialogManager.h"
@@ -22,6 +23,7 @@
 #include "window/UIContainerMainWindow.h"
 #include "window/UIManager.h"
 #include "window/UniversalSettingsMenuHandler.h"
+#include "platform/RunLoop.h"
 
 namespace {
 constexpr const char* kCategory = "ApplicationContext";
@@ -32,16 +34,23 @@ std::atomic<ApplicationContext*> g_instance{nullptr};
 // Only creation and destruction take it. Recursive: managers reach the dying
 // context through GetInstance while it is destroyed, as they do while it lives.
 std::recursive_mutex g_instanceLock;
+// The context that GetInstance answers on this thread instead of the one context.
+thread_local ApplicationContext* t_bound = nullptr;
 
-void joinThread(std::unique_ptr<BrennUtils::NativeThread> thread, const char* name) {
-    if (!thread) {
+// Waits for the thread (bounded); one that does not end in time is kept.
+void joinThread(std::unique_ptr<BrennUtils::NativeThread> thread, const char* name,
+                std::vector<std::unique_ptr<BrennUtils::NativeThread>>& leftBehind) {
+    // The thread that ends the life is on its way out already.
+    if (!thread || thread->isCallingThread()) {
         return;
     }
     int error = 0;
     if (!thread->waitForFinish(&error, true, kThreadStopBound)) {
         K3Log(kK3Warning, kCategory, "stopThreads - the %s thread did not end (error %d)", name, error);
+        leftBehind.push_back(std::move(thread));
     }
 }
+
 // A record with no target applet and no source identity.
 MessageObject rawRecord(const std::string& message, const std::string& xmlData, bool isAsync,
                         bool mainThread) {
@@ -55,6 +64,9 @@ MessageObject rawRecord(const std::string& message, const std::string& xmlData, 
 } // namespace
 
 ApplicationContext* ApplicationContext::GetInstance() {
+    if (t_bound) {
+        return t_bound;
+    }
     ApplicationContext* context = g_instance.load();
     if (context) {
         return context;
@@ -66,12 +78,55 @@ ApplicationContext* ApplicationContext::GetInstance() {
     return g_instance.load();
 }
 
-bool ApplicationContext::InstanceExists() { return g_instance.load() != nullptr; }
+bool ApplicationContext::InstanceExists() { return t_bound || g_instance.load() != nullptr; }
+
+ApplicationContext* ApplicationContext::CurrentInstance() { return g_instance.load(); }
 
 void ApplicationContext::DestroyInstance() {
-    std::lock_guard lock(g_instanceLock);
-    delete g_instance.load();
+    ApplicationContext* context = g_instance.load();
+    if (!context) {
+        return;
+    }
+    // Managers reach the dying context through GetInstance: it stays the one
+    // context until it is gone.
+    Destroy(context);
     g_instance.store(nullptr);
+}
+
+ApplicationContext* ApplicationContext::ReleaseInstance() {
+    std::lock_guard lock(g_instanceLock);
+    return g_instance.exchange(nullptr);
+}
+
+void ApplicationContext::Destroy(ApplicationContext* context) {
+    // On the main thread: the context owns windows, menus and views.
+    k3platform::RunLoop::main().postAndWait([context] {
+        std::lock_guard lock(g_instanceLock);
+        Binding bound(context);
+        delete context;
+    });
+}
+
+ApplicationContext::Binding::Binding(ApplicationContext* context) : m_previous(t_bound), m_hostCalls(context) {
+    t_bound = context;
+}
+
+ApplicationContext::Binding::~Binding() { t_bound = m_previous; }
+
+void ApplicationContext::threadStarting() { runningThreads.fetch_add(1); }
+
+void ApplicationContext::threadNotStarted() { runningThreads.fetch_sub(1); }
+
+void ApplicationContext::runThread(const std::function<void()>& body) {
+    {
+        Binding bound(this);
+        ModuleLife::Inside inside;
+        body();
+    }
+    runningThreads.fetch_sub(1);
+    // Nothing of this context is touched from here on: a life given up may be
+    // deleted at once. A finalize made inside this thread may be due now.
+    ModuleLife::moduleThreadEnded(this);
 }
 
 ApplicationContext::ApplicationContext() {
@@ -259,32 +314,37 @@ bool ApplicationContext::getModifiedLocString(std::string& text, const std::stri
     return true;
 }
 
-void ApplicationContext::stopThreads() {
+void ApplicationContext::requestThreadsStop() {
     shuttingDown = true;
     stopPseudoProgress = true;
     if (serviceMonitorEvent) {
         BrennUtils::EventUtils::SetEvnt(serviceMonitorEvent);
     }
-    joinThread(std::move(serviceMonitorThread), "service-monitor");
-
     // No new wait starts once shuttingDown is set; the current one is
     // superseded, so its thread ends without a recovery.
+    std::lock_guard lock(odsAckLock);
+    if (odsAckEvent) {
+        odsAckEvent->superseded = true;
+        BrennUtils::EventUtils::SetEvnt(odsAckEvent->event);
+    }
+}
+
+void ApplicationContext::stopThreads() {
+    requestThreadsStop();
+    joinThread(std::move(serviceMonitorThread), "service-monitor", threadsLeftBehind);
+
     std::vector<std::unique_ptr<BrennUtils::NativeThread>> ackThreads;
     {
         std::lock_guard lock(odsAckLock);
-        if (odsAckEvent) {
-            odsAckEvent->superseded = true;
-            BrennUtils::EventUtils::SetEvnt(odsAckEvent->event);
-        }
         ackThreads = std::move(retiredOdsAckThreads);
         retiredOdsAckThreads.clear();
         ackThreads.push_back(std::move(odsAckThread));
     }
     for (auto& thread : ackThreads) {
-        joinThread(std::move(thread), "acknowledgement");
+        joinThread(std::move(thread), "acknowledgement", threadsLeftBehind);
     }
-    joinThread(std::move(pseudoProgressThread), "progress");
-    for (auto& retired : retiredPseudoProgressThreads) joinThread(std::move(retired), "progress");
+    joinThread(std::move(pseudoProgressThread), "progress", threadsLeftBehind);
+    for (auto& retired : retiredPseudoProgressThreads) joinThread(std::move(retired), "progress", threadsLeftBehind);
     retiredPseudoProgressThreads.clear();
 }
 

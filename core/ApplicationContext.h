@@ -13,8 +13,11 @@
 #include "core/ContainerBL.h"
 #include "core/PrefPanelMetaData.h"
 #include "core/TRKEvent.h"
+#include "utils/HostCallGate.h"
+#include "utils/NativeThread.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -38,18 +41,47 @@ class StatusBarManager;
 class UIContainerMainWindow;
 class UIManager;
 class UniversalSettingsMenuHandler;
-namespace BrennUtils {
-class NativeThread;
-}
 typedef void* Brenn_Event_t;
 
-class ApplicationContext final : public BaseContext {
+// Every thread the context starts runs for it (it is the threads' owner): the
+// thread works for this life of the module only (see Binding).
+class ApplicationContext final : public BaseContext, public BrennUtils::ThreadOwner {
 public:
-    // The one context, created on first use.
+    // The context of the calling thread's life (a thread bound to one, see
+    // Binding), else the one context, created on first use.
     static ApplicationContext* GetInstance();
     static bool InstanceExists();
-    // Deletes the context; nothing happens when there is none.
+    // The one context, or null; never creates one and ignores bindings.
+    static ApplicationContext* CurrentInstance();
+    // Deletes the context, on the main thread; nothing happens when there is none.
     static void DestroyInstance();
+    // Takes the context out of service without freeing it (a thread of it is
+    // still inside a call of the host); the next GetInstance makes a new one.
+    static ApplicationContext* ReleaseInstance();
+    // Deletes a context on the main thread, bound to it (see Binding); one
+    // that ReleaseInstance gave up once none of its threads runs.
+    static void Destroy(ApplicationContext* context);
+
+    // For its scope, GetInstance on the calling thread answers this context,
+    // and the thread calls the host only while this life's calls are open.
+    class Binding {
+    public:
+        explicit Binding(ApplicationContext* context);
+        ~Binding();
+        Binding(const Binding&) = delete;
+        Binding& operator=(const Binding&) = delete;
+
+    private:
+        ApplicationContext* m_previous;
+        BrennUtils::HostCallGate::Binding m_hostCalls;
+    };
+
+    // ThreadOwner: the threads of this life that still run, and each one's
+    // procedure bound to this life.
+    void threadStarting() override;
+    void threadNotStarted() override;
+    void runThread(const std::function<void()>& body) override;
+    int threadsRunning() const { return runningThreads.load(); }
 
     UserProfileData* getUserProfile() override;
     ExternalGateway* getExternalGateway() override;
@@ -138,9 +170,13 @@ public:
     // Signals the current acknowledgement wait, if there is one.
     void signalOdsAckEvent();
 
-    // Before the context is destroyed: marks the shutdown, wakes the
-    // service-monitor, acknowledgement and progress threads and waits for
-    // each (bounded). Safe to call more than once.
+    // Marks the shutdown and wakes the service-monitor and acknowledgement
+    // threads' waits, without waiting for them.
+    void requestThreadsStop();
+    // Before the context is destroyed: requestThreadsStop, then stops and
+    // waits for each thread (bounded). A thread still running when its bound
+    // passes is kept in threadsLeftBehind. The calling thread, when it is one
+    // of them, is neither waited for nor kept. Safe to call more than once.
     void stopThreads();
 
     // Members in the order of the context's data model.
@@ -239,6 +275,8 @@ public:
     std::shared_ptr<OdsAckWait> odsAckEvent;
     // Acknowledgement threads that a newer wait replaced; joined once they end.
     std::vector<std::unique_ptr<BrennUtils::NativeThread>> retiredOdsAckThreads;
+    // Threads that stopThreads gave up waiting for (see threadsRunning).
+    std::vector<std::unique_ptr<BrennUtils::NativeThread>> threadsLeftBehind;
     // Guards odsAckThread, odsAckEvent and retiredOdsAckThreads, which are replaced together.
     std::mutex odsAckLock;
     std::atomic<int> pingMissCount{0};
@@ -268,6 +306,7 @@ private:
     ApplicationContext& operator=(const ApplicationContext&) = delete;
 
     mutable std::mutex textLock;
+    std::atomic<int> runningThreads{0};
 };
 
 // Whether the panel applet is hidden: its name up to the first "_",

@@ -17,6 +17,13 @@ bool ExternalGatewayBase::registerHost(const InitializationStructure* callbacks)
     return true;
 }
 
+void ExternalGatewayBase::unregisterHost() {
+    sendMessageFn = nullptr;
+    logMessageFn = nullptr;
+    hostSlot3 = nullptr;
+    hostSlot4 = nullptr;
+}
+
 std::string ExternalGatewayBase::sendMessage(MessageObject& message) {
     SendMessageFn send = sendMessageFn.load();
     if (!send) {

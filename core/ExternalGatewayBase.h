@@ -14,6 +14,8 @@ class ExternalGatewayBase {
 public:
     // Copies words 1 to 4 of the table; false (nothing copied) for null.
     bool registerHost(const InitializationStructure* callbacks);
+    // Forgets the table: sends answer "" from now on, on every thread.
+    void unregisterHost();
 
     // The largest payload or reply that is taken; beyond it the parser's
     // memory and time grow with the text long before a handler could look at it.

@@ -4,65 +4,20 @@
 #include "core/ExternalGateway.h"
 #include "core/FontManager.h"
 #include "core/Log.h"
+#include "core/ModuleLife.h"
 #include "core/NotificationManagerClient.h"
-#include "workflows/ServiceStart.h"
-#include "platform/Clock.h"
-#include "platform/RunLoop.h"
 #include "utils/CommandLineParser.h"
 #include "utils/BrennLog.h"
 #include "utils/LogText.h"
 #include "utils/XMLParser.h"
 
 #include <atomic>
-#include <memory>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
+#include <memory>
 
 namespace {
 
 constexpr const char* kCategory = "k3containerUIexternal";
-
-// Calls of processMessage under way, in all threads and on this one. finalize
-// closes the gate first, so a call that starts later never reaches the context.
-std::atomic<int> g_callsUnderWay{0};
-thread_local int t_callsUnderWay = 0;
-std::atomic<bool> g_gateClosed{false};
-std::mutex g_callsLock;
-std::condition_variable g_callsDone;
-
-class CallUnderWay {
-public:
-    CallUnderWay() {
-        ++t_callsUnderWay;
-        g_callsUnderWay.fetch_add(1);
-    }
-    ~CallUnderWay() {
-        --t_callsUnderWay;
-        {
-            std::lock_guard lock(g_callsLock);
-            g_callsUnderWay.fetch_sub(1);
-        }
-        g_callsDone.notify_all();
-    }
-    CallUnderWay(const CallUnderWay&) = delete;
-    CallUnderWay& operator=(const CallUnderWay&) = delete;
-};
-
-// Calls of finalize's own thread (finalize from inside a handler) are not waited for.
-bool otherCallsDone() { return g_callsUnderWay.load() <= t_callsUnderWay; }
-
-void waitForCallsUnderWay() {
-    auto& loop = k3platform::RunLoop::main();
-    while (!otherCallsDone()) {
-        // A call under way may wait for the main loop; keep serving it.
-        if (loop.isLoopThread()) {
-            loop.runUntil(otherCallsDone, k3platform::Milliseconds(100));
-        }
-        std::unique_lock lock(g_callsLock);
-        k3platform::Clock::waitFor(lock, g_callsDone, k3platform::Milliseconds(100), otherCallsDone);
-    }
-}
 
 const char* answerStatic(const char* text, FreeReplyFn* releasePlace) {
     if (releasePlace) {
@@ -76,40 +31,48 @@ const char* answerStatic(const char* text, FreeReplyFn* releasePlace) {
 namespace HostBoundary {
 
 int initialize(const char* commandLineXml, InitializationStructure* callbacks) {
-    if (!commandLineXml || !callbacks) {
+    if (!commandLineXml || !callbacks || !ModuleLife::lifeMayBegin()) {
         return 0;
     }
-    kLogMessageFnPtr = callbacks->logMessage;
+    std::atomic_ref(kLogMessageFnPtr).store(callbacks->logMessage);
     BrennUtils::SetLogger(reinterpret_cast<void*>(callbacks->logMessage), nullptr);
+    try {
+        ApplicationContext* context = ApplicationContext::GetInstance();
+        ExternalGateway* gateway = context->getExternalGateway();
+        gateway->initialize(commandLineXml);
+        // The tray client fills a notification's empty reply route from its own
+        // identity, so it needs the module's, which the gateway knows only now.
+        context->notificationManagerClient = std::make_unique<NotificationManagerClient>(
+            gateway, NotificationManagerClientInfo{gateway->getAppletID(), gateway->getAppletVersion(),
+                                                   gateway->getAppletInstanceID()});
 
-    ApplicationContext* context = ApplicationContext::GetInstance();
-    ExternalGateway* gateway = context->getExternalGateway();
-    gateway->initialize(commandLineXml);
-    // The tray client fills a notification's empty reply route from its own
-    // identity, so it needs the module's, which the gateway knows only now.
-    context->notificationManagerClient = std::make_unique<NotificationManagerClient>(
-        gateway, NotificationManagerClientInfo{gateway->getAppletID(), gateway->getAppletVersion(),
-                                               gateway->getAppletInstanceID()});
+        std::string appletDir, isHighDPI;
+        BrennUtils::XMLParser parser;
+        if (parser.initWithXMLString(commandLineXml)) {
+            parser.stringValueForXQuery("//CommandLineArguments/appletDIR", appletDir);
+            parser.stringValueForXQuery("//CommandLineArguments/isHighDPI", isHighDPI);
+        }
+        context->appletDir = appletDir;
+        context->isHighDPI = isHighDPI;
 
-    std::string appletDir, isHighDPI;
-    BrennUtils::XMLParser parser;
-    if (parser.initWithXMLString(commandLineXml)) {
-        parser.stringValueForXQuery("//CommandLineArguments/appletDIR", appletDir);
-        parser.stringValueForXQuery("//CommandLineArguments/isHighDPI", isHighDPI);
+        context->getExternalGateway()->registerHost(callbacks);
+        ModuleLife::lifeBegan(context);
+        K3Log(kK3Trace, kCategory, "intialization complete");
+    } catch (const std::exception& exception) {
+        K3Log(kK3Error, kCategory, "initialize failed: %s", logSafe(exception.what()));
+        ModuleLife::lifeFailedToBegin();
+    } catch (...) {
+        K3Log(kK3Error, kCategory, "initialize failed: unknown exception");
+        ModuleLife::lifeFailedToBegin();
     }
-    context->appletDir = appletDir;
-    context->isHighDPI = isHighDPI;
-
-    context->getExternalGateway()->registerHost(callbacks);
-    K3Log(kK3Trace, kCategory, "intialization complete");
     return 0;
 }
 
 const char* processMessage(const MessageStruct* message, FreeReplyFn* releasePlace) {
-    CallUnderWay call;
+    ModuleLife::Call call;
     try {
         K3Log(kK3Trace, kCategory, "begin processMessage");
-        if (g_gateClosed.load() || !ApplicationContext::InstanceExists() ||
+        if (!ModuleLife::admitsCalls() || !ApplicationContext::InstanceExists() ||
             ApplicationContext::GetInstance()->finalizing.load()) {
             return answerStatic("", releasePlace);
         }
@@ -125,21 +88,7 @@ const char* processMessage(const MessageStruct* message, FreeReplyFn* releasePla
     return answerStatic("<error/>", releasePlace);
 }
 
-int finalize() {
-    K3Log(kK3Trace, kCategory, "finalize...");
-    g_gateClosed.store(true);
-    ApplicationContext* context = ApplicationContext::GetInstance();
-    context->finalizing.store(true);
-    // The module's threads use the context: they end before it goes. A call
-    // still under way may start one more, so once more after the calls end.
-    context->stopThreads();
-    waitForCallsUnderWay();
-    context->stopThreads();
-    ApplicationContext::DestroyInstance();
-    resetServiceStartState();
-    g_gateClosed.store(false);
-    return 0;
-}
+int finalize() { return ModuleLife::finalize(); }
 
 int applyResourcesToProcess() {
     K3Log(kK3Trace, kCategory, "applyResourcesToProcess...");

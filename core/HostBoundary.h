@@ -9,7 +9,8 @@ namespace HostBoundary {
 int initialize(const char* commandLineXml, InitializationStructure* callbacks);
 // Never throws: a failure while handling is logged and answered "<error/>".
 const char* processMessage(const MessageStruct* message, FreeReplyFn* releasePlace);
-// Waits for calls of processMessage already under way, then destroys the context.
+// Ends the module's life (core/ModuleLife.h): the threads, the calls of
+// processMessage already under way, then the context.
 int finalize();
 int applyResourcesToProcess();
 int removeResourcesFromProcess();

@@ -1,10 +1,13 @@
 // The module's own logging: every line goes to the host's log function as
 // (level, "k3containerUI", category, "", "", format, arguments...), and is
-// dropped while the host has not registered one.
+// dropped while the host has not registered one (finalize clears it) and on a
+// thread of a life that has ended (utils/HostCallGate.h).
 #pragma once
 
 #include "core/MessageStruct.h"
+#include "utils/HostCallGate.h"
 
+#include <atomic>
 #include <string>
 
 #define K3_EXPORT __attribute__((visibility("default")))
@@ -29,8 +32,11 @@ inline const char* arg(const std::string& value) { return value.c_str(); }
 // The format must be a literal: payload text is always an argument, never the format.
 template <class... Args>
 void K3Log(int level, const char* category, const char* format, const Args&... args) {
-    LogMessageFn log = kLogMessageFnPtr;
-    if (log) {
+    if (!BrennUtils::HostCallGate::allowed()) {
+        return;
+    }
+    // Threads log while initialize and finalize set and clear it.
+    if (LogMessageFn log = std::atomic_ref(kLogMessageFnPtr).load()) {
         log(level, kModuleName, category, "", "", format, k3log::arg(args)...);
     }
 }

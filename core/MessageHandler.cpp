@@ -3,6 +3,7 @@
 #include "core/CoreHandlers.h"
 #include "core/Log.h"
 #include "core/MessageObject.h"
+#include "core/ModuleLife.h"
 #include "dialogs/DialogHandlers.h"
 #include "preferences/PreferenceHandlers.h"
 #include "platform/RunLoop.h"
@@ -240,7 +241,11 @@ bool MessageHandler::invokeHandler(const std::string& name, const MessageObject&
         // A modal session it opens runs there too; the host serves its main
         // loop while this thread waits.
         std::string answer;
-        loop.postAndWait([&] { answer = binding.handler(message); });
+        loop.postAndWait([&] {
+            // The delivering thread's call: a finalize made in here waits for it.
+            ModuleLife::Inside inside;
+            answer = binding.handler(message);
+        });
         reply = std::move(answer);
         return true;
     }

@@ -82,12 +82,25 @@ bool RunLoop::runUntil(const std::function<bool()>& done, Duration timeout) {
 }
 
 bool RunLoop::waitUntil(const std::function<bool()>& done, Duration timeout, Duration step) {
-    if (isLoopThread()) return runUntil(done, timeout);
+    if (isLoopThread()) return waitServing(done, timeout);
     const TimePoint deadline = Clock::now() + timeout;
     while (!done()) {
         const TimePoint now = Clock::now();
         if (now >= deadline) return false;
         Clock::sleepFor(std::min(step, deadline - now));
+    }
+    return true;
+}
+
+bool RunLoop::waitServing(const std::function<bool()>& done, Duration timeout) {
+    const TimePoint deadline = Clock::now() + timeout;
+    const bool serve = isLoopThread();
+    while (!done()) {
+        if (Clock::now() >= deadline) return done();
+        if (serve && runPending() > 0) continue;
+        std::unique_lock lock(m_mutex);
+        // New work wakes it at once; done() may change without any.
+        m_wake.wait_for(lock, Clock::kVirtualSlice);
     }
     return true;
 }

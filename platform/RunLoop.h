@@ -45,9 +45,15 @@ public:
     // the clock; returns done(). Used by nested (modal) sessions too.
     bool runUntil(const std::function<bool()>& done, Duration timeout);
     // Waits until done() holds or timeout passes on the clock. The loop's thread
-    // serves the queue meanwhile, since what it waits for may have to run
-    // there; another thread sleeps a step at a time. Returns done().
+    // serves the queue meanwhile (as waitServing), since what it waits for may
+    // have to run there; another thread sleeps a step at a time on the clock,
+    // so virtual time may move on. Returns done().
     bool waitUntil(const std::function<bool()>& done, Duration timeout, Duration step);
+    // Waits until done() holds or timeout passes on the clock, re-checking done()
+    // at least every millisecond of real time; on the loop's thread it serves
+    // the queue meanwhile (quit() does not end it), since another thread may
+    // be waiting in postAndWait for this one. Returns done().
+    bool waitServing(const std::function<bool()>& done, Duration timeout);
     // Serves the queue until quit().
     void run();
     void quit();

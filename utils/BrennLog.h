@@ -1,8 +1,13 @@
 // The utility library's log hook: every component of BrennUtils writes its
 // messages through brennLog(), which hands them, unformatted, to exactly one
 // receiver: the caller's own logger object, else the host's log function,
-// else the global logger object, else nobody.
+// else the global logger object, else nobody. The host's function is called
+// only while the calling thread may call the host (HostCallGate.h).
 #pragma once
+
+#include "utils/HostCallGate.h"
+
+#include <atomic>
 
 namespace BrennUtils {
 
@@ -22,7 +27,8 @@ public:
 extern LogMessageFn brennUtilsLogMessageFnPtr;
 extern IUtilsLogger* brennUtilsLogger;
 
-// Stores both pointers (either may be null); always true.
+// Stores both pointers (either may be null); always true. Threads may log
+// meanwhile: both are read and written atomically.
 bool SetLogger(void* logFunction, void* loggerObject);
 
 enum LogLevel { kLogTrace = 10, kLogDebug = 20, kLogInfo = 30, kLogWarning = 40, kLogError = 50 };
@@ -32,10 +38,12 @@ void brennLog(IUtilsLogger* own, int level, const char* component, const char* f
               Args... args) {
     if (own) {
         own->log(level, "", component, format, args...);
-    } else if (brennUtilsLogMessageFnPtr) {
-        brennUtilsLogMessageFnPtr(level, "BrennUtils", component, "", "", format, args...);
-    } else if (brennUtilsLogger) {
-        brennUtilsLogger->log(level, "", component, format, args...);
+        return;
+    }
+    if (LogMessageFn host = std::atomic_ref(brennUtilsLogMessageFnPtr).load()) {
+        if (HostCallGate::allowed()) host(level, "BrennUtils", component, "", "", format, args...);
+    } else if (IUtilsLogger* global = std::atomic_ref(brennUtilsLogger).load()) {
+        global->log(level, "", component, format, args...);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "utils/NativeThread.h"
 
+#include "platform/RunLoop.h"
 #include "utils/BrennLog.h"
 #include "utils/LogText.h"
 
@@ -43,8 +44,8 @@ void runCatchingEverything(void (*proc)(void*), void* arg) {
 } // namespace
 
 NativeThreadData::NativeThreadData(void (*proc)(void*), void* arg,
-                                   std::shared_ptr<NativeThreadControl> control)
-    : proc(proc), arg(arg), control(std::move(control)) {}
+                                   std::shared_ptr<NativeThreadControl> control, ThreadOwner* owner)
+    : proc(proc), arg(arg), control(std::move(control)), owner(owner) {}
 
 NativeThreadData::~NativeThreadData() {
     proc = nullptr;
@@ -56,7 +57,11 @@ void* threadProcHandlerMac(void* record) {
     if (!data || !data->proc) return record;
     t_current = data->control.get();
     k3platform::Clock::participantStarted();
-    runCatchingEverything(data->proc, data->arg);
+    if (data->owner) {
+        data->owner->runThread([data] { runCatchingEverything(data->proc, data->arg); });
+    } else {
+        runCatchingEverything(data->proc, data->arg);
+    }
     t_current = nullptr;
     if (data->control) {
         std::lock_guard lock(data->control->mutex);
@@ -74,10 +79,11 @@ NativeThread::~NativeThread() {
     if (handle) pthread_detach(handle);
 }
 
-bool NativeThread::createNativeThread(void (*proc)(void*), void* arg, pthread_t* handleOut) {
+bool NativeThread::createNativeThread(void (*proc)(void*), void* arg, pthread_t* handleOut,
+                                      ThreadOwner* owner) {
     if (!proc) return false;
     auto newControl = std::make_shared<NativeThreadControl>();
-    auto* record = new NativeThreadData(proc, arg, newControl);
+    auto* record = new NativeThreadData(proc, arg, newControl, owner);
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) {
         delete record;
@@ -87,9 +93,11 @@ bool NativeThread::createNativeThread(void (*proc)(void*), void* arg, pthread_t*
     pthread_t started;
     // Counted from here, so a test that drives virtual time waits for it.
     k3platform::Clock::participantCreated();
+    if (owner) owner->threadStarting();
     const int result = pthread_create(&started, &attributes, &threadProcHandlerMac, record);
     pthread_attr_destroy(&attributes);
     if (result != 0) {
+        if (owner) owner->threadNotStarted();
         k3platform::Clock::participantCreationFailed();
         delete record;
         return false;
@@ -123,15 +131,29 @@ bool NativeThread::waitForFinish(int* error, bool cancel, k3platform::Duration b
     if (!handle) return false;
     if (cancel) requestStop();
     if (control) {
-        std::unique_lock lock(control->mutex);
-        if (!k3platform::Clock::waitFor(lock, control->changed, bound,
-                                        [this] { return control->finished; })) {
+        k3platform::RunLoop& loop = k3platform::RunLoop::main();
+        bool ended = false;
+        if (loop.isLoopThread()) {
+            ended = loop.waitServing([this] { return hasEnded(); }, bound);
+        } else {
+            std::unique_lock lock(control->mutex);
+            ended = k3platform::Clock::waitFor(lock, control->changed, bound, [this] { return control->finished; });
+        }
+        if (!ended) {
             if (error) *error = ETIMEDOUT;
             return false;
         }
     }
     return waitForFinish(error, false);
 }
+
+bool NativeThread::hasEnded() const {
+    if (!handle || !control) return false;
+    std::lock_guard lock(control->mutex);
+    return control->finished;
+}
+
+bool NativeThread::isCallingThread() const { return handle && pthread_equal(handle, pthread_self()); }
 
 bool NativeThread::requestStop() {
     if (!handle || !control) return false;

@@ -12,6 +12,7 @@
 
 #include <pthread.h>
 
+#include <functional>
 #include <memory>
 
 namespace BrennUtils {
@@ -20,11 +21,26 @@ namespace BrennUtils {
 // whether the thread function has returned.
 struct NativeThreadControl;
 
+// What a thread is started for (the module's life): it counts its threads
+// and runs each one's body, on that thread, inside whatever scope it needs.
+class ThreadOwner {
+public:
+    // On the starting thread, before the thread exists; threadNotStarted
+    // follows when it could not be started.
+    virtual void threadStarting() = 0;
+    virtual void threadNotStarted() = 0;
+    // On the new thread: runs body, which throws nothing, and ends the count.
+    virtual void runThread(const std::function<void()>& body) = 0;
+
+protected:
+    ~ThreadOwner() = default;
+};
+
 // The heap record a new thread receives; the thread deletes it after proc returns.
 class NativeThreadData {
 public:
     NativeThreadData(void (*proc)(void*), void* arg,
-                     std::shared_ptr<NativeThreadControl> control = nullptr);
+                     std::shared_ptr<NativeThreadControl> control = nullptr, ThreadOwner* owner = nullptr);
     ~NativeThreadData();
     NativeThreadData(const NativeThreadData&) = delete;
     NativeThreadData& operator=(const NativeThreadData&) = delete;
@@ -32,6 +48,7 @@ public:
     void (*proc)(void*);
     void* arg;
     std::shared_ptr<NativeThreadControl> control;
+    ThreadOwner* owner;
 };
 
 // Start routine of every NativeThread: runs proc(arg), then deletes the record.
@@ -47,8 +64,10 @@ public:
     NativeThread& operator=(const NativeThread&) = delete;
 
     // False for a null proc or when the thread cannot start (object unchanged).
-    // A handle held before is overwritten (and detached) without a join.
-    bool createNativeThread(void (*proc)(void*), void* arg, pthread_t* handleOut);
+    // A handle held before is overwritten (and detached) without a join. With
+    // an owner, the owner runs the procedure (see ThreadOwner).
+    bool createNativeThread(void (*proc)(void*), void* arg, pthread_t* handleOut,
+                            ThreadOwner* owner = nullptr);
 
     // Without cancel: joins the thread; *error := the join's result. False
     // without a thread (error untouched) or when the join fails.
@@ -59,7 +78,14 @@ public:
     bool waitForFinish(int* error, bool cancel);
     // Asks to stop when cancel is set, then joins, waiting at most `bound`
     // (platform clock); on time-out false, *error := ETIMEDOUT and the handle is kept.
+    // On the main loop's thread the wait keeps serving the loop: the thread may
+    // itself be waiting for the main thread (RunLoop::postAndWait).
     bool waitForFinish(int* error, bool cancel, k3platform::Duration bound);
+
+    // Whether the thread's procedure has returned (false without a thread).
+    bool hasEnded() const;
+    // Whether this handle is the calling thread's own.
+    bool isCallingThread() const;
 
     // Raises the stop flag and wakes the thread's sleepFor; false without a thread.
     bool requestStop();

@@ -143,7 +143,7 @@ std::string handleSelfUpdateMessage(const MessageObject& message) {
         auto thread = std::make_unique<BrennUtils::NativeThread>();
         K3Log(kK3Info, kCategory, "IPC package update detected. Running psuedo progress for sometime.");
         auto* arg = new PseudoProgressStart{context, payload};
-        if (thread->createNativeThread(pseudoProgressThreadProc, arg, nullptr)) {
+        if (thread->createNativeThread(pseudoProgressThreadProc, arg, nullptr, context)) {
             context->pseudoProgressThread = std::move(thread);
         } else {
             delete arg;

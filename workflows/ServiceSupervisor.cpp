@@ -294,7 +294,7 @@ void ApplicationContext::startOdsAckWait() {
     odsAckEvent = std::make_shared<OdsAckWait>();
     auto thread = std::make_unique<BrennUtils::NativeThread>();
     auto* start = new AckThreadStart{this, odsAckEvent};
-    if (!thread->createNativeThread(&ApplicationContext::threadWaitingForODSAck, start, nullptr)) {
+    if (!thread->createNativeThread(&ApplicationContext::threadWaitingForODSAck, start, nullptr, this)) {
         delete start;
         return;
     }

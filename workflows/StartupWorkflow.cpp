@@ -179,7 +179,7 @@ std::string handlePreTSRCStartedUp(const MessageObject& message) {
     // A repeated start-up must not start a second monitor.
     if (!context->serviceMonitorThread) {
         auto thread = std::make_unique<BrennUtils::NativeThread>();
-        thread->createNativeThread(&ApplicationContext::serviceMonitorThreadProc, context, nullptr);
+        thread->createNativeThread(&ApplicationContext::serviceMonitorThreadProc, context, nullptr, context);
         context->serviceMonitorThread = std::move(thread);
     }
 

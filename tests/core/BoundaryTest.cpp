@@ -323,6 +323,14 @@ TEST_F(BoundaryTest, FinalizeWithoutContextAndAfterwards) {
     EXPECT_EQ(deliver(&delivery.raw, &place), "MethodNotFoundError");
 }
 
+// A host that finalizes a module it never initialized: nothing is built.
+TEST_F(BoundaryTest, FinalizeWithoutInitializeBuildsNothing) {
+    kLogMessageFnPtr = table.logMessage;
+    EXPECT_EQ(HostBoundary::finalize(), 0);
+    EXPECT_FALSE(ApplicationContext::InstanceExists());
+    EXPECT_TRUE(host.lines.empty()) << host.lines.front().text;
+}
+
 TEST_F(BoundaryTest, FinalizeWaitsForCallsUnderWay) {
     start();
     std::atomic<bool> entered{false}, release{false};

@@ -1,5 +1,6 @@
 // An allocation that fails where nothing of the host is there to answer it: on
-// a thread of the module. The host's process goes on, and the module with it.
+// a thread of the module, and inside initialize. The host's process goes on,
+// and the module with it.
 #include "faults/FailingAllocation.h"
 #include "support/HostCallbackSpy.h"
 #include "support/HostHarness.h"
@@ -63,6 +64,30 @@ TEST_F(ModuleFault, AnAllocationFailingOnAThreadOfTheModuleEndsThatThreadOnly) {
     EXPECT_TRUE(armed.load());
     EXPECT_NE(h.send("GetNetworkPreferences"), "");
     h.host().stop();
+}
+
+// initialize answers 0 whatever fails inside it, and leaves the module as it
+// was before: the next initialize starts a whole life.
+TEST_F(ModuleFault, AnAllocationFailingInInitializeLeavesTheModuleAsBefore) {
+    k3test::HostHarness h{k3test::HarnessOptions{}};
+    ASSERT_TRUE(h.started()) << h.host().error();
+    h.host().stop();
+    const std::string commandLine = h.host().commandLineXml();
+    auto& module = h.host().module();
+    const unsigned total = k3test::allocationsOf([&] {
+        module.initialize(commandLine.c_str(), h.host().callbacks());
+        module.finalize();
+    });
+    for (unsigned n = 1; n <= total; ++n) {
+        SCOPED_TRACE(n);
+        {
+            k3test::FailingAllocation fail(n);
+            EXPECT_EQ(module.initialize(commandLine.c_str(), h.host().callbacks()), 0);
+        }
+        EXPECT_EQ(module.finalize(), 0);
+    }
+    ASSERT_TRUE(h.start()) << h.host().error();
+    EXPECT_NE(h.send("GetNetworkPreferences"), "");
 }
 
 } // namespace

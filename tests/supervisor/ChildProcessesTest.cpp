@@ -1,6 +1,9 @@
 // The desktop service and its broker, as processes the module starts inside
-// the host's process: they hold none of the host's descriptors.
+// the host's process: they hold none of the host's descriptors, and once
+// finalize has returned no thread of the module waits for them.
 #include "SupervisionFixture.h"
+
+#include "support/ThreadCount.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -36,6 +39,16 @@ TEST_F(SupervisionTest, TheServiceAndItsBrokerHoldNoneOfTheHostsDescriptors) {
         for (const std::string& target : targets) EXPECT_NE(target, held);
     }
     ::close(fd);
+}
+
+TEST_F(SupervisionTest, NoThreadOfTheModuleWaitsForTheServiceOnceFinalizeHasReturned) {
+    bringUp();
+    const int threadsBefore = k3test::threadCount();
+    startUp();
+    ASSERT_TRUE(drive([&] { return hub().startedCount() == 1; }));
+    EXPECT_EQ(h->host().module().finalize(), 0);
+    EXPECT_EQ(k3test::threadCount(), threadsBefore);
+    EXPECT_EQ(hub().servicePids().size(), 1u) << "the service runs on";
 }
 
 } // namespace
