@@ -58,16 +58,18 @@ typedef bool (*FreeReplyFn)(const void* reply);
 
 /*
  * The host's send function, called by the module on any of its threads
- * (and re-entrantly from inside processMessage). Returns the reply text, or
- * null for none, and may store its release function in *freeReply.
+ * (and re-entrantly from inside processMessage), never once finalize has
+ * returned. Returns the reply text, or null for none, and may store its
+ * release function in *freeReply.
  */
 typedef const char* (*SendMessageFn)(const struct MessageStruct* message, FreeReplyFn* freeReply);
 
 /*
- * The host's printf-style log function, called on any thread:
- * (level, module, category, "", "", format, arguments...). Levels: 10 trace,
- * 20 debug, 30 info, 40 warning, 50 error. Outside text in the arguments has
- * its control characters escaped, and no secret is ever passed.
+ * The host's printf-style log function, called on any thread, never once
+ * finalize has returned: (level, module, category, "", "", format,
+ * arguments...). Levels: 10 trace, 20 debug, 30 info, 40 warning, 50 error.
+ * Outside text in the arguments has its control characters escaped, and no
+ * secret is ever passed.
  */
 typedef void (*LogMessageFn)(int level, const char* module, const char* category, const char* reserved1,
                              const char* reserved2, const char* format, ...);
@@ -91,10 +93,18 @@ struct InitializationStructure {
  * "initialize": called once, on the host's main thread, before anything else.
  *   commandLineXml is the <CommandLineArguments> document (appletID,
  *   appletVersion, appletInstanceID, appletDIR, isHighDPI, ...). Returns 0,
- *   also when the document is unusable (the module then keeps its defaults).
- *   After finalize, a later initialize starts a fresh life.
+ *   also when the document is unusable (the module then keeps its defaults)
+ *   and when the module fails inside it (logged at level 50; the module then
+ *   stays as it was before initialize). After finalize, a later initialize
+ *   starts a fresh life; one made while a finalize called from inside a call
+ *   has not taken effect yet does nothing.
  *
  * "processMessage": called by the host on any thread, also on several at once.
+ *   A message that drives windows, alerts or menus is handled on the host's
+ *   main thread whoever delivers it: a call from another thread waits until
+ *   the main thread has handled it, a modal session (an alert, a prompt, an
+ *   open panel) until it is answered. The host keeps serving its main loop
+ *   meanwhile, as it does while finalize runs on another thread.
  *   Returns the reply text (never null). When releasePlace is not null the
  *   module stores the release function for the reply there (null for a reply
  *   that needs none); when it is null, the reply stays valid until the calling
@@ -103,9 +113,23 @@ struct InitializationStructure {
  *   "MethodNotFoundError"; a failure inside the module is answered "<error/>";
  *   before initialize and once finalize has begun, every call is answered "".
  *
- * "finalize": called once, on the host's main thread, when the host is done.
- *   Stops and joins the module's threads, lets calls under way finish and
- *   frees everything. Returns 0.
+ * "finalize": called once, when the host is done, on any thread, also from
+ *   inside a call of the module (from the host's send or log function). Every
+ *   processMessage that starts after it is answered "". It stops the module's
+ *   threads, waiting up to 5 s for each, lets the calls under way on other
+ *   threads finish and frees everything; windows, menus and views are freed on
+ *   the main thread, which the host keeps serving meanwhile. A thread of the
+ *   module still inside a call of the host when its 5 s have passed is not
+ *   waited for: what it uses is left alive (a level-40 line says so), it calls
+ *   the host no more and ends once that call returns, and a later initialize
+ *   or finalize frees what was left once it has ended. Called from inside a
+ *   call, finalize returns at once and takes effect when the outermost call
+ *   returns: the processMessage under way, or the end of the module's thread
+ *   that called the host. After either, the module's code stays loaded for
+ *   the rest of the process (dlclose does not unmap it). Once finalize has
+ *   returned the module calls neither of the host's functions, on any thread.
+ *   Without an initialize before it, and a second time, it does nothing.
+ *   Returns 0.
  *
  * "applyResourcesToProcess" / "removeResourcesFromProcess": register and
  *   remove the bundle's fonts for the process, on the main thread. Return 0.
