@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/MessageObject.h"
+#include "utils/HostCallGate.h"
 #include "utils/LogText.h"
 
 #include <cstring>
@@ -25,7 +26,9 @@ void ExternalGatewayBase::unregisterHost() {
 }
 
 std::string ExternalGatewayBase::sendMessage(MessageObject& message) {
-    SendMessageFn send = sendMessageFn.load();
+    // The send and the release of its reply are one call of the host.
+    BrennUtils::HostCallGate::Call call;
+    SendMessageFn send = call ? sendMessageFn.load() : nullptr;
     if (!send) {
         return "";
     }

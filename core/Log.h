@@ -32,7 +32,8 @@ inline const char* arg(const std::string& value) { return value.c_str(); }
 // The format must be a literal: payload text is always an argument, never the format.
 template <class... Args>
 void K3Log(int level, const char* category, const char* format, const Args&... args) {
-    if (!BrennUtils::HostCallGate::allowed()) {
+    BrennUtils::HostCallGate::Call call;
+    if (!call) {
         return;
     }
     // Threads log while initialize and finalize set and clear it.

@@ -22,6 +22,8 @@ namespace {
 
 constexpr const char* kCategory = "k3containerUIexternal";
 constexpr k3platform::Duration kWaitSlice = k3platform::Milliseconds(100);
+// How long the end of a life waits for the host calls that other threads began.
+constexpr k3platform::Duration kHostCallsBound = k3platform::Milliseconds(5000);
 
 // How deep the calling thread is inside the module's code.
 thread_local int t_depth = 0;
@@ -78,13 +80,17 @@ void pinModule() {
 }
 
 // From now on nothing calls the host: not the life's threads, not the calls
-// still under way, not what the end of the life logs.
-void closeHostCalls(ApplicationContext* context) {
+// still under way, not what the end of the life logs. With waitForCalls, the
+// calls of the host that other threads began are over (bounded) on return.
+void closeHostCalls(ApplicationContext* context, bool waitForCalls) {
     BrennUtils::HostCallGate::close();
     std::atomic_ref(kLogMessageFnPtr).store(nullptr);
     BrennUtils::SetLogger(nullptr, nullptr);
     if (context && context->getExternalGateway()) {
         context->getExternalGateway()->unregisterHost();
+    }
+    if (waitForCalls) {
+        BrennUtils::HostCallGate::waitForOtherCalls(kHostCallsBound);
     }
 }
 
@@ -118,14 +124,15 @@ void endLife(ApplicationContext* context) {
     if (const int running = context->threadsRunning(); running > 0) {
         K3Log(kK3Warning, kCategory, "finalize - %d thread(s) of the module did not end: the context is left alive",
               running);
-        closeHostCalls(context);
+        // Its thread is inside a call of the host: no waiting for that.
+        closeHostCalls(context, false);
         ApplicationContext::ReleaseInstance();
         pinModule();
         std::lock_guard lock(g_givenUpLock);
         g_givenUp.push_back(context);
     } else {
         ApplicationContext::DestroyInstance();
-        closeHostCalls(nullptr);
+        closeHostCalls(nullptr, true);
     }
     resetServiceStartState();
     g_gateClosed.store(false);
@@ -204,7 +211,7 @@ void lifeFailedToBegin() {
         ApplicationContext::DestroyInstance();
     } catch (...) {
     }
-    closeHostCalls(nullptr);
+    closeHostCalls(nullptr, false);
 }
 
 int finalize() {
@@ -222,7 +229,7 @@ int finalize() {
             // The caller's own frames still use the context: it goes when the
             // outermost call returns. The host hears nothing more from now on.
             context->requestThreadsStop();
-            closeHostCalls(context);
+            closeHostCalls(context, true);
             pinModule();
             g_end.store(kEndPending);
             return 0;

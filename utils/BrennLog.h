@@ -40,8 +40,9 @@ void brennLog(IUtilsLogger* own, int level, const char* component, const char* f
         own->log(level, "", component, format, args...);
         return;
     }
+    HostCallGate::Call call;
     if (LogMessageFn host = std::atomic_ref(brennUtilsLogMessageFnPtr).load()) {
-        if (HostCallGate::allowed()) host(level, "BrennUtils", component, "", "", format, args...);
+        if (call) host(level, "BrennUtils", component, "", "", format, args...);
     } else if (IUtilsLogger* global = std::atomic_ref(brennUtilsLogger).load()) {
         global->log(level, "", component, format, args...);
     }

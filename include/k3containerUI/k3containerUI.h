@@ -121,13 +121,15 @@ struct InitializationStructure {
  *   the main thread, which the host keeps serving meanwhile. A thread of the
  *   module still inside a call of the host when its 5 s have passed is not
  *   waited for: what it uses is left alive (a level-40 line says so), it calls
- *   the host no more and ends once that call returns, and a later initialize
- *   or finalize frees what was left once it has ended. Called from inside a
- *   call, finalize returns at once and takes effect when the outermost call
- *   returns: the processMessage under way, or the end of the module's thread
- *   that called the host. After either, the module's code stays loaded for
- *   the rest of the process (dlclose does not unmap it). Once finalize has
- *   returned the module calls neither of the host's functions, on any thread.
+ *   the host no more than to release that call's reply and then ends, and a
+ *   later initialize or finalize frees what was left once it has ended.
+ *   Called from inside a call, finalize does not wait for the calls under way:
+ *   it takes effect when the outermost call returns (the processMessage under
+ *   way, or the module's thread that called the host, at its end). After
+ *   either, the module's code stays loaded for the rest of the process
+ *   (dlclose does not unmap it). Once finalize has returned the module calls
+ *   neither the host's send nor its log function, on any thread: a call that
+ *   another thread began is over by then (finalize waits up to 5 s for it).
  *   Without an initialize before it, and a second time, it does nothing.
  *   Returns 0.
  *
