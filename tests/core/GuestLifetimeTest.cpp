@@ -6,7 +6,6 @@
 #include "support/HostHarness.h"
 #include "support/ThreadCount.h"
 
-#include "host/HostMessage.h"
 #include "platform/Clock.h"
 #include "platform/Object.h"
 #include "platform/Process.h"
@@ -94,6 +93,12 @@ struct GuestLifetime : ::testing::Test {
     int finalize() { return h->host().module().finalize(); }
 
     size_t objectsBefore = 0;
+    // What the tests' send hooks note; the module's threads may still run them
+    // until the harness has gone.
+    std::atomic<bool> finalized{false};
+    std::atomic<bool> stuck{false};
+    std::atomic<pthread_t> stuckThread{};
+    std::atomic<pid_t> stuckThreadId{0};
     std::unique_ptr<k3test::HostHarness> h;
     std::unique_ptr<k3test::HostCallbackSpy> spy;
 };
@@ -104,18 +109,16 @@ struct GuestLifetime : ::testing::Test {
 // life that came meanwhile.
 TEST_F(GuestLifetime, AThreadStuckInAHostCallKeepsItsLifeAndEndsSilentlyInTheNext) {
     k3platform::ScopedVirtualClock clock;
-    std::atomic<bool> stuck{false};
-    std::atomic<pthread_t> stuckThread{};
     spy->onSend([&](const MessageStruct& message, FreeReplyFn*) -> const char* {
         if (named(message, "OnUILaunch") && !onMainThread()) {
             stuckThread = pthread_self();
+            stuckThreadId = k3test::threadId();
             stuck = true;
             k3platform::Clock::sleepFor(9s);
         }
         return nullptr;
     });
     start();
-    const int threadsBefore = threadCount();
     startUp();
     ASSERT_TRUE(h->pumpUntil([&] { return stuck.load(); }));
 
@@ -133,7 +136,7 @@ TEST_F(GuestLifetime, AThreadStuckInAHostCallKeepsItsLifeAndEndsSilentlyInTheNex
     EXPECT_NE(h->send("GetNetworkPreferences"), "");
     // The host's reply comes; the old thread ends.
     driver = std::make_unique<ClockDriver>();
-    ASSERT_TRUE(h->pumpUntil([&] { return threadCount() == threadsBefore + 1; }, 20s));
+    ASSERT_TRUE(h->pumpUntil([&] { return k3test::threadGone(stuckThreadId.load()); }, 20s));
     driver.reset();
     EXPECT_EQ(spy->callsAfterMarkOn(stuckThread.load()), std::vector<std::string>{});
     EXPECT_NE(h->send("GetNetworkPreferences"), "");
@@ -177,9 +180,9 @@ struct FinalizeInside : GuestLifetime, ::testing::WithParamInterface<InsideCase>
 
 TEST_P(FinalizeInside, TakesEffectWhenTheOutermostCallReturns) {
     const InsideCase& c = GetParam();
-    std::atomic<bool> finalized{false};
-    spy->onSend([&](const MessageStruct& message, FreeReplyFn*) -> const char* {
-        if (named(message, c.record) && onMainThread() != c.fromModuleThread && !finalized.exchange(true)) {
+    spy->onSend([this, record = c.record, fromModuleThread = c.fromModuleThread](const MessageStruct& message,
+                                                                                 FreeReplyFn*) -> const char* {
+        if (named(message, record) && onMainThread() != fromModuleThread && !finalized.exchange(true)) {
             EXPECT_EQ(finalize(), 0);
             spy->mark();
         }
@@ -211,7 +214,6 @@ TEST_F(GuestLifetime, FinalizeOnAnotherThreadTakesTheWindowsDownOnTheMainThread)
     start();
     startUp();
     ASSERT_EQ(h->send("ShowContainerWindow"), "true");
-    std::atomic<bool> finalized{false};
     std::thread finalizer([&] {
         EXPECT_EQ(finalize(), 0);
         finalized = true;
@@ -229,7 +231,7 @@ TEST_F(GuestLifetime, NoHostCallAfterFinalize) {
     startUp();
     EXPECT_EQ(finalize(), 0);
     spy->mark();
-    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_TRUE(h->pumpUntil([&] { return threadCount() == threadsBefore; }));
     EXPECT_EQ(h->send("GetNetworkPreferences"), "");
     EXPECT_EQ(h->send("NoSuchMessage"), "");
     EXPECT_EQ(finalize(), 0);

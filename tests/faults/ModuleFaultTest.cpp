@@ -41,12 +41,12 @@ struct ModuleFault : ::testing::Test {
 // The service monitor's first record gets a reply whose copy fails: the
 // thread ends with a level-50 line, and only it.
 TEST_F(ModuleFault, AnAllocationFailingOnAThreadOfTheModuleEndsThatThreadOnly) {
+    std::atomic<bool> armed{false};  // outlives the module's threads, which end with the harness
     k3test::HarnessOptions options;
     options.serviceHub = false;
     options.start = false;
     k3test::HostHarness h(options);
     k3test::HostCallbackSpy spy(h);
-    std::atomic<bool> armed{false};
     spy.onSend([&](const MessageStruct& message, FreeReplyFn* release) -> const char* {
         if (!message.message || std::strcmp(message.message, "OnUILaunch") != 0 ||
             k3platform::RunLoop::main().isLoopThread())
