@@ -134,23 +134,29 @@ ApplicationContext::ApplicationContext() {
     uiManager.reset(new UIManager());
     externalGateway = std::make_unique<ExternalGateway>("", "");
     mainWindow = UIContainerMainWindow::createObject();
-    messageHandler = std::make_unique<MessageHandler>();
-    statusBarManager = std::make_unique<StatusBarManager>();
-    errorListDialogManager = std::make_unique<ErrorListDialogManager>();
-    // The instance ID is still empty here: the gateway learns it from initialize.
-    NotificationManagerClientInfo notificationInfo{"", "", externalGateway->getAppletInstanceID()};
-    notificationManagerClient =
-        std::make_unique<NotificationManagerClient>(externalGateway.get(), notificationInfo);
-    locManager = std::make_unique<LocManager>();
-    displayData = std::make_unique<DisplayData>();
-    prefsManager = std::make_unique<PreferenceManager>();
-    prefsManager->init(externalGateway.get());
-    universalSettingsMenuHandler = std::make_unique<UniversalSettingsMenuHandler>();
-    fontManager = std::make_unique<FontManager>();
-    userProfile = std::make_unique<UserProfileData>(this);
-    networkPreferences = std::make_unique<NetworkPreferences>();
-    K3Log(kK3Trace, kCategory, "End constructor...");
-    serviceMonitorEvent = BrennUtils::EventUtils::CreateEvnt();
+    // A constructor that throws runs no destructor: the one raw member goes here.
+    try {
+        messageHandler = std::make_unique<MessageHandler>();
+        statusBarManager = std::make_unique<StatusBarManager>();
+        errorListDialogManager = std::make_unique<ErrorListDialogManager>();
+        // The instance ID is still empty here: the gateway learns it from initialize.
+        NotificationManagerClientInfo notificationInfo{"", "", externalGateway->getAppletInstanceID()};
+        notificationManagerClient =
+            std::make_unique<NotificationManagerClient>(externalGateway.get(), notificationInfo);
+        locManager = std::make_unique<LocManager>();
+        displayData = std::make_unique<DisplayData>();
+        prefsManager = std::make_unique<PreferenceManager>();
+        prefsManager->init(externalGateway.get());
+        universalSettingsMenuHandler = std::make_unique<UniversalSettingsMenuHandler>();
+        fontManager = std::make_unique<FontManager>();
+        userProfile = std::make_unique<UserProfileData>(this);
+        networkPreferences = std::make_unique<NetworkPreferences>();
+        K3Log(kK3Trace, kCategory, "End constructor...");
+        serviceMonitorEvent = BrennUtils::EventUtils::CreateEvnt();
+    } catch (...) {
+        UIContainerMainWindow::deleteObject(mainWindow);
+        throw;
+    }
 }
 
 ApplicationContext::~ApplicationContext() {
