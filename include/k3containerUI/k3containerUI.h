@@ -104,7 +104,16 @@ struct InitializationStructure {
  *   main thread whoever delivers it: a call from another thread waits until
  *   the main thread has handled it, a modal session (an alert, a prompt, an
  *   open panel) until it is answered. The host keeps serving its main loop
- *   meanwhile, as it does while finalize runs on another thread.
+ *   meanwhile, as it does while finalize runs on another thread, and never
+ *   makes its main thread wait for a processMessage call under way on another
+ *   thread (not inside its send function, not by joining a thread that is
+ *   delivering to the module, not behind a lock such a thread holds): that
+ *   call may be waiting for the main loop. The other messages (the desktop
+ *   service's start and ping broadcasts, the text, property, locale, version,
+ *   profile and proxy queries, the sign-in, token and sign-out notices) are
+ *   handled on the delivering thread and wait for the main loop only for the
+ *   window-system step they hand it. Where the module's main thread waits for
+ *   another thread's work, it serves the main loop meanwhile.
  *   Returns the reply text (never null). When releasePlace is not null the
  *   module stores the release function for the reply there (null for a reply
  *   that needs none); when it is null, the reply stays valid until the calling
@@ -156,18 +165,20 @@ typedef int (*ProcessCommandLineFn)(int argc, char** argv);
  *   the start-up choices (onOSstartup, closeWindow, showwindow, userGuid), which
  *   are read from the payload of "PreTSRCStartedUp", the same document.
  *
- * Main loop: none is needed for answers. A message is handled on the thread
- *   that delivers it and answered before processMessage returns. The module's
- *   timed work and the work it moves to the main thread run on the window
- *   system's main loop (the application's; in this tree the platform
- *   stand-in's, which k3host serves): a host that runs none gets every reply,
- *   but not that work.
+ * Main loop: the window system's (the application's; in this tree the
+ *   platform stand-in's, which k3host serves). A host that delivers every
+ *   message on its main thread needs none for answers: each is handled there
+ *   and answered before processMessage returns, and only the module's timed
+ *   and posted work waits for the loop. A host that delivers on other threads
+ *   must serve it (see processMessage), or the window-system messages it
+ *   delivers there never come back.
  *
  * Send function: returns the receiver's reply, or null for none (a record with
  *   isAsync 1, which the host queues or takes at once, or no receiver); the
  *   module reads null as the empty text. It copies the reply before its own
  *   call goes on, then calls the function the host stored in *freeReply, once;
- *   a text that needs no release (a static one) leaves *freeReply null.
+ *   a text that needs no release (a static one) leaves *freeReply null. A
+ *   reply over 16 MiB counts as none: it is released unread (level-40 line).
  */
 
 #define K3CONTAINERUI_LIBRARY_IN_BUNDLE "Contents/MacOS/k3containerUI.so"
