@@ -253,6 +253,32 @@ void ApplicationContext::setContainerBLInstanceID(const std::string& instanceID)
     containerBL.appletInstanceID = instanceID;
 }
 
+std::string ApplicationContext::getApplicationVersion() const {
+    std::lock_guard lock(textLock);
+    return applicationVersion;
+}
+
+std::string ApplicationContext::getDisplayProductVersion() const {
+    std::lock_guard lock(textLock);
+    return displayProductVersion;
+}
+
+std::string ApplicationContext::getProductName() const {
+    std::lock_guard lock(textLock);
+    return productName;
+}
+
+void ApplicationContext::setBundleTexts(const std::string& name, const std::string& version) {
+    std::lock_guard lock(textLock);
+    productName = name;
+    applicationVersion = version;
+}
+
+void ApplicationContext::setDisplayProductVersion(const std::string& version) {
+    std::lock_guard lock(textLock);
+    displayProductVersion = version;
+}
+
 std::set<std::string> ApplicationContext::getHiddenPanels() const {
     std::lock_guard lock(textLock);
     return hiddenPanels;

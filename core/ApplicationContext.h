@@ -238,13 +238,21 @@ private:
     ContainerBL containerBL;  // behind textLock
 
 public:
-    // The bundle's values once the main window exists.
+    // The bundle's values once the main window exists, and the version the
+    // core reports; start-ups and the preferences write them while queries on
+    // the host's threads read them.
+    std::string getApplicationVersion() const;
+    std::string getDisplayProductVersion() const;
+    std::string getProductName() const;
+    void setBundleTexts(const std::string& name, const std::string& version);
+    void setDisplayProductVersion(const std::string& version);
+
+private:
+    // Behind textLock.
     std::string applicationVersion = "1.0.0";
     std::string displayProductVersion = "4.3.0.256";
     std::string productName = "Tessaro";
-
-private:
-    std::string commandLineXml;  // behind textLock
+    std::string commandLineXml;
 
 public:
     std::atomic<bool> filesEnabled{false};

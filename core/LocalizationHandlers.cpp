@@ -34,7 +34,7 @@ std::string handleGetPropertyValue(const MessageObject& message) {
         return "";
     ApplicationContext* context = ApplicationContext::GetInstance();
     if (name == "isQuitEnabled") return context->quitEnabled() ? "true" : "false";
-    if (name == "displayProductVersion") return context->displayProductVersion;
+    if (name == "displayProductVersion") return context->getDisplayProductVersion();
     return "";
 }
 
@@ -49,7 +49,7 @@ std::string handleGetApplicationVersion(const MessageObject&) {
     ODNode root = nullptr;
     std::string reply;
     if (parser.initWithXMLString("<data/>") && parser.getRootNode(root)) {
-        parser.addChildToNode("version", ApplicationContext::GetInstance()->applicationVersion, root);
+        parser.addChildToNode("version", ApplicationContext::GetInstance()->getApplicationVersion(), root);
         parser.getXMLString(reply);
     }
     return reply;

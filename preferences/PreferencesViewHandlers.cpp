@@ -179,8 +179,8 @@ std::string handleCreateGeneralPrefsView(const MessageObject&) {
     versionRequest.targetVersion = "1.0";
     versionRequest.message = "GetCurrentApplicationVersion";
     const std::string version = context->getExternalGateway()->sendSyncMessage(versionRequest);
-    context->displayProductVersion = version;
-    add("versionValue", context->productName + " " + version);
+    context->setDisplayProductVersion(version);
+    add("versionValue", context->getProductName() + " " + version);
 
     add("userName", values.profile.DisplayName);
     add("userId", values.profile.Email);
@@ -199,7 +199,7 @@ std::string handleShowingPreferences(const MessageObject&) {
     }
     auto add = [&data](const char* name, const std::string& text) { data.add(name, text); };
     auto cached = [&values](const char* key) { return values.checked(key); };
-    add("versionValue", context->productName + " " + context->displayProductVersion);
+    add("versionValue", context->getProductName() + " " + context->getDisplayProductVersion());
     add("userName", values.profile.DisplayName);
     add("userId", values.profile.Email);
     add("launchAtLoginValue", cached("launchAtLogin"));

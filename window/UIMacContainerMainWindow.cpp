@@ -51,8 +51,7 @@ UIMacContainerMainWindow::~UIMacContainerMainWindow() {
 void UIMacContainerMainWindow::createMainWindow() {
     k3platform::Bundle bundle = ModuleBundle();
     ApplicationContext* context = ApplicationContext::GetInstance();
-    context->productName = bundle.infoValue("CFBundleName");
-    context->applicationVersion = bundle.infoValue("CFBundleShortVersionString");
+    context->setBundleTexts(bundle.infoValue("CFBundleName"), bundle.infoValue("CFBundleShortVersionString"));
     if (m_windowController) return;  // one controller, one status item
     // Images by name are the module bundle's own (the state icons among them).
     if (ImageCatalog::resourceFolder().empty() && bundle.isValid()) {

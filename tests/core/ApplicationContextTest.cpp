@@ -24,9 +24,9 @@ TEST_F(ContextTest, StartsWithQuitBlockedPreferencesOpenAndTheBuiltInProductText
     c->quitDisableCount -= 1;
     EXPECT_TRUE(c->quitEnabled());
 
-    EXPECT_EQ(c->productName, "Tessaro");
-    EXPECT_EQ(c->applicationVersion, "1.0.0");
-    EXPECT_EQ(c->displayProductVersion, "4.3.0.256");
+    EXPECT_EQ(c->getProductName(), "Tessaro");
+    EXPECT_EQ(c->getApplicationVersion(), "1.0.0");
+    EXPECT_EQ(c->getDisplayProductVersion(), "4.3.0.256");
     ContainerBL bl = c->getContainerBL();
     EXPECT_EQ(bl.appletID, "K3Container_BL");
     EXPECT_EQ(bl.appletVersion, "1.0");
@@ -109,8 +109,8 @@ TEST_F(ContextTest, CreatingTheWindowTakesTheModuleBundlesNameAndVersion) {
     std::string windowPtr = "unchanged";
     EXPECT_TRUE(context()->createAndInitializeWindow(windowPtr));
     k3platform::resetSettings();
-    EXPECT_EQ(context()->productName, "k3containerUI");
-    EXPECT_EQ(context()->applicationVersion, "1.0.0");
+    EXPECT_EQ(context()->getProductName(), "k3containerUI");
+    EXPECT_EQ(context()->getApplicationVersion(), "1.0.0");
     EXPECT_EQ(windowPtr.rfind("0x", 0), 0u) << windowPtr;
 }
 

@@ -13,6 +13,7 @@
 #include "core/MessageStruct.h"
 #include "preferences/UserProfileData.h"
 #include "support/HostHarness.h"
+#include "window/UIContainerMainWindow.h"
 #include "window/UIManager.h"
 
 #include <gtest/gtest.h>
@@ -167,7 +168,15 @@ TEST_F(OffMainThreadLoadTest, ConcurrentDeliveriesAnswerAsTheHandlersDoAndLeaveC
     const std::string version = h->send("GetApplicationVersion", "", "HomePanel_BL");
     const std::string locale = h->send("GetOSLocale", "", "LocManager_CoreExt");
 
-    runSenders();
+    // Meanwhile the main thread writes the product texts again, as a second
+    // start-up and the general preferences do, with the values they had.
+    h->answer("Core", "GetCurrentApplicationVersion", "4.3.0.256");
+    int turns = 0;
+    runSenders([&] {
+        if (turns++ % 16 != 0) return;
+        ApplicationContext::GetInstance()->getMainWindow()->createMainWindow();
+        h->send("CreateGeneralPrefsView", "", "K3Container_UICore");
+    });
 
     // What each record answers, whatever the others did meanwhile.
     const std::map<std::string, std::set<std::string>> expected = {

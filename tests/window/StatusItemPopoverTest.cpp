@@ -35,7 +35,7 @@ TEST_F(StatusItemTest, CreationPutsTheOfflineItemInTheBarAndShowsNothing) {
     // The web view's host view is the one handed out, inside the content.
     EXPECT_EQ(mainWindow->getMainWindowViewPtr(), controller->htmlView());
     EXPECT_TRUE(controller->htmlView()->isDescendantOf(controller->completeContentView()));
-    EXPECT_EQ(context()->productName, "k3containerUI");
+    EXPECT_EQ(context()->getProductName(), "k3containerUI");
     EXPECT_EQ(EventMonitors::count(false), 1u);
 }
 

@@ -22,7 +22,7 @@ struct PreferencesViewTest : PreferencesTest {
         text("$$$/TSRC/Attachwindow", "Attach to menu bar");
         text("$$$/TSRC/OxmHostName", "Host");
         text("$$$/TSRC/Close", "Close");
-        context()->productName = "Tessaro";
+        context()->setBundleTexts("Tessaro", context()->getApplicationVersion());
     }
 };
 
@@ -74,7 +74,7 @@ TEST_F(PreferencesViewTest, TheGeneralTabShowsLabelsAndStoredValuesAndAChangeRea
               "signOutFromOxm=,close=Close))");
     // The first load turned the empty sidebar switch on and saved it.
     EXPECT_EQ(stored(G, "createFinderSidebar", true), "true");
-    EXPECT_EQ(context()->displayProductVersion, "5.1.0.42");
+    EXPECT_EQ(context()->getDisplayProductVersion(), "5.1.0.42");
 
     // The user switches launch-at-login on in the view.
     const size_t notices = toBL("ClearPrefCache");
