@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "workflows/ServiceStart.h"
 #include "platform/Clock.h"
+#include "platform/ModuleEntry.h"
 #include "platform/Process.h"
 #include "platform/RunLoop.h"
 #include "utils/BrennLog.h"
@@ -135,6 +136,7 @@ void endLife(ApplicationContext* context) {
         closeHostCalls(nullptr, true);
     }
     resetServiceStartState();
+    k3platform::setModuleEntryHooks(nullptr);
     g_gateClosed.store(false);
 }
 
@@ -168,6 +170,28 @@ void waitForTheEnd() {
     }
 }
 
+// The main loop enters the module's code for a task it queued or for what a
+// person did; the outermost entry's end may end a pending life, as a call's does.
+// Such an entry counts as a call under way, so a finalize on another thread
+// waits for it too.
+void callBegins() {
+    ++t_depth;
+    g_callsUnderWay.fetch_add(1);
+}
+
+void callEnds() {
+    --t_depth;
+    {
+        std::lock_guard lock(g_callsLock);
+        g_callsUnderWay.fetch_sub(1);
+    }
+    g_callsDone.notify_all();
+    endPendingLife();
+}
+
+bool insideFromLoop() { return t_depth > 0; }
+const k3platform::ModuleEntryHooks kEntryHooks{&insideFromLoop, &callBegins, &callEnds};
+
 } // namespace
 
 namespace ModuleLife {
@@ -178,20 +202,9 @@ Inside::~Inside() { --t_depth; }
 
 bool insideCall() { return t_depth > 0; }
 
-Call::Call() {
-    ++t_depth;
-    g_callsUnderWay.fetch_add(1);
-}
+Call::Call() { callBegins(); }
 
-Call::~Call() {
-    --t_depth;
-    {
-        std::lock_guard lock(g_callsLock);
-        g_callsUnderWay.fetch_sub(1);
-    }
-    g_callsDone.notify_all();
-    endPendingLife();
-}
+Call::~Call() { callEnds(); }
 
 bool admitsCalls() { return !g_gateClosed.load(); }
 
@@ -204,9 +217,13 @@ bool lifeMayBegin() {
     return true;
 }
 
-void lifeBegan(ApplicationContext* context) { BrennUtils::HostCallGate::open(context); }
+void lifeBegan(ApplicationContext* context) {
+    k3platform::setModuleEntryHooks(&kEntryHooks);
+    BrennUtils::HostCallGate::open(context);
+}
 
 void lifeFailedToBegin() {
+    k3platform::setModuleEntryHooks(nullptr);
     try {
         ApplicationContext::DestroyInstance();
     } catch (...) {

@@ -31,8 +31,10 @@ public:
 // Whether the calling thread is inside the module's code.
 bool insideCall();
 
-// One call of processMessage: inside, and counted among the calls under way.
-// The call that ends last performs a finalize that waits for it.
+// One call into the module from outside (processMessage, a web page's
+// message): inside, and counted among the calls under way. The call that ends
+// last performs a finalize that waits for it. The main loop's entries into the
+// module's code (platform/ModuleEntry.h) count the same way.
 class Call {
 public:
     Call();

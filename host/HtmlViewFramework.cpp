@@ -3,8 +3,11 @@
 #include "host/Host.h"
 #include "host/HostXml.h"
 #include "platform/BrowserCallbacks.h"
+#include "platform/Clock.h"
+#include "platform/RunLoop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace k3host {
@@ -119,10 +122,18 @@ std::optional<int> HtmlViewFramework::sendBrowserMessage(const std::string& guid
     k3platform::BrowserMessageCallback callback = k3platform::browserCallbackForText(v->callbackFnPtr);
     if (!callback) return std::nullopt;
     if (!otherThread) return callback(name.c_str(), data.c_str());
-    int result = 0;
-    std::thread page([&] { result = callback(name.c_str(), data.c_str()); });
+    // The caller may be the main thread, which the module's answer may need:
+    // it keeps serving the main loop until the page's thread is done.
+    std::atomic<int> result{0};
+    std::atomic<bool> done{false};
+    std::thread page([&] {
+        result = callback(name.c_str(), data.c_str());
+        done = true;
+    });
+    k3platform::RunLoop& loop = k3platform::RunLoop::main();
+    while (!done.load()) loop.waitServing([&] { return done.load(); }, k3platform::Milliseconds(100));
     page.join();
-    return result;
+    return result.load();
 }
 
 } // namespace k3host

@@ -1,5 +1,7 @@
 #include "platform/RunLoop.h"
 
+#include "platform/ModuleEntry.h"
+
 #include <algorithm>
 #include <exception>
 #include <future>
@@ -20,6 +22,13 @@ bool RunLoop::isBound() const { return m_thread.load() != std::thread::id{}; }
 void RunLoop::post(Task task) { postAfter(Duration::zero(), std::move(task)); }
 
 void RunLoop::postAfter(Duration delay, Task task) {
+    // What the module queues runs as the module's code, whoever serves the loop.
+    if (insideModule()) {
+        task = [task = std::move(task)] {
+            ModuleEntry entry;
+            task();
+        };
+    }
     {
         std::lock_guard lock(m_mutex);
         m_tasks.emplace(std::make_pair(Clock::now() + delay, m_sequence++), std::move(task));

@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/Menu.h"
+#include "platform/ModuleEntry.h"
 #include "platform/ModalSession.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OpenPanel.h"
@@ -49,18 +50,23 @@ OpenPanel* innermostPanel() {
 }
 } // namespace
 
+// Each action is an event the window system hands to the module's code.
+
 bool pressAlertButton(size_t index) {
+    ModuleEntry entry;
     Alert* a = innermostAlert();
     return a && a->pressButton(index);
 }
 
 bool pressButtonTitled(const std::string& title) {
+    ModuleEntry entry;
     std::vector<Button*> buttons;
     collect<Button>(innermostModalRoot(), buttons, [&](Button& b) { return b.title() == title; });
     return !buttons.empty() && buttons.front()->performClick();
 }
 
 bool typeIntoField(size_t index, const std::string& text) {
+    ModuleEntry entry;
     TextField* field = editableField(index);
     if (!field) return false;
     field->setStringValue(text);
@@ -73,6 +79,7 @@ bool fieldIsSecure(size_t index) {
 }
 
 bool pickFolder(const std::string& path) {
+    ModuleEntry entry;
     OpenPanel* p = innermostPanel();
     if (!p) return false;
     p->userPicked(path);
@@ -80,6 +87,7 @@ bool pickFolder(const std::string& path) {
 }
 
 bool cancelPanel() {
+    ModuleEntry entry;
     OpenPanel* p = innermostPanel();
     if (!p) return false;
     p->userCancelled();
@@ -87,22 +95,31 @@ bool cancelPanel() {
 }
 
 bool closeWindow(Window& window) {
+    ModuleEntry entry;
     if (!window.isVisible()) return false;
     window.performClose();
     return true;
 }
 
-bool chooseMenuItem(Menu& menu, const std::string& title) { return menu.isOpen() && menu.chooseItemWithTitle(title); }
+bool chooseMenuItem(Menu& menu, const std::string& title) {
+    ModuleEntry entry;
+    return menu.isOpen() && menu.chooseItemWithTitle(title);
+}
 
-bool chooseMenuItemWithTag(Menu& menu, int tag) { return menu.isOpen() && menu.chooseItem(menu.itemWithTag(tag)); }
+bool chooseMenuItemWithTag(Menu& menu, int tag) {
+    ModuleEntry entry;
+    return menu.isOpen() && menu.chooseItem(menu.itemWithTag(tag));
+}
 
 bool clickStatusItem(StatusItem& item) {
+    ModuleEntry entry;
     if (!item.isInStatusBar() || !item.isVisible()) return false;
     item.click();
     return true;
 }
 
 bool pressKey(uint16_t keyCode, uint64_t modifiers, const std::string& characters) {
+    ModuleEntry entry;
     Event e = Event::keyDown(keyCode, modifiers, characters);
     if (Window* key = Window::keyWindow()) e.windowNumber = key->windowNumber();
     EventMonitors::ScopedCurrentEvent current(e);
@@ -110,6 +127,7 @@ bool pressKey(uint16_t keyCode, uint64_t modifiers, const std::string& character
 }
 
 bool clickInWindow(Window& window, Point point) {
+    ModuleEntry entry;
     if (!window.isVisible() || !window.contentView()) return false;
     View* hit = window.contentView()->hitTest(point);
     if (!hit) return false;
@@ -122,6 +140,7 @@ bool clickInWindow(Window& window, Point point) {
 }
 
 bool clickView(View& view, Point point) {
+    ModuleEntry entry;
     Window* w = view.window();
     const Rect inWindow = view.convertRectToWindow(Rect{point, {}});
     Event e = Event::mouse(EventType::LeftMouseDown, inWindow.origin, w ? w->windowNumber() : 0);
@@ -133,6 +152,7 @@ bool clickView(View& view, Point point) {
 }
 
 void mouseDownInOtherApplication(EventType type) {
+    ModuleEntry entry;
     EventMonitors::dispatchGlobal(Event::mouse(type, {}, 0));
     for (Popover* p : Popover::shownPopovers()) {
         if (isLive(p) && p->behavior() == PopoverBehavior::Transient) p->performClose();
@@ -140,6 +160,7 @@ void mouseDownInOtherApplication(EventType type) {
 }
 
 bool doubleClickTableRow(TableView& table, int row) {
+    ModuleEntry entry;
     if (row < 0 || row >= table.numberOfRows()) return false;
     table.selectRow(row);
     table.setClickedRow(row);
@@ -152,6 +173,7 @@ bool doubleClickTableRow(TableView& table, int row) {
 }
 
 bool clickTableCell(TableView& table, int column, int row, Point inCell) {
+    ModuleEntry entry;
     const Rect frame = table.frameOfCell(column, row);
     TextFieldCell* cell = table.preparedCellAtColumn(column, row);
     if (!cell || frame.isEmpty()) return false;
@@ -166,17 +188,27 @@ bool clickTableCell(TableView& table, int column, int row, Point inCell) {
     return true;
 }
 
-void moveMouse(Point onScreen) { EventMonitors::setMouseLocation(onScreen); }
+void moveMouse(Point onScreen) {
+    ModuleEntry entry;
+    EventMonitors::setMouseLocation(onScreen);
+}
 
-bool dragPopoverOff(Popover& popover) { return popover.detach(); }
+bool dragPopoverOff(Popover& popover) {
+    ModuleEntry entry;
+    return popover.detach();
+}
 
 void switchSpace() {
+    ModuleEntry entry;
     for (Window* w : Window::allWindows()) {
         if (w->className() != "NSStatusBarWindow") w->setOnActiveSpace(false);
     }
     NotificationCenter::workspaceCenter().post(kWorkspaceActiveSpaceDidChange);
 }
 
-void activateOtherApplication() { Application::shared().deactivate(); }
+void activateOtherApplication() {
+    ModuleEntry entry;
+    Application::shared().deactivate();
+}
 
 } // namespace k3platform::UserActions

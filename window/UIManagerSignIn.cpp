@@ -7,6 +7,7 @@
 #include "core/ApplicationContext.h"
 #include "core/ExternalGateway.h"
 #include "core/Log.h"
+#include "core/ModuleLife.h"
 #include "core/MessageObject.h"
 #include "platform/BrowserCallbacks.h"
 #include "platform/RunLoop.h"
@@ -218,10 +219,10 @@ void UIManager::destroyType3SignInView() {
     setType3SignInViewGuid("");
 }
 
-int UIManager::PyxCallback(const char* name, const char* data) {
-    // A page may still talk after the module was finalised: nothing to relay to then.
-    if (!ApplicationContext::InstanceExists()) return 0;
-    const std::string messageName = name ? name : "";
+namespace {
+
+// A browser page's message goes to the business-logic applet as its own record.
+void relayBrowserMessage(const std::string& messageName, const char* data) {
     ApplicationContext* context = ApplicationContext::GetInstance();
 
     BrennUtils::XMLParser doc;
@@ -229,7 +230,7 @@ int UIManager::PyxCallback(const char* name, const char* data) {
     MessageObject record;
     doc.initWithXMLString("<msgData></msgData>");
     doc.getRootNode(root);
-    doc.addChildToNode("data", data ? data : "", root);
+    doc.addChildToNode("data", data, root);
     doc.getXMLString(record.xmlData);
     K3Log(kK3Trace, "PYXController", "Message received from browser: %s", logSafe(messageName));
 
@@ -247,5 +248,24 @@ int UIManager::PyxCallback(const char* name, const char* data) {
     context->getExternalGateway()->sendMessage(record);
 
     if (messageName == "OnRenderProcessTerminated") context->handleCEFHelperTerminateSignal();
+}
+
+} // namespace
+
+int UIManager::PyxCallback(const char* name, const char* data) {
+    // The web-view framework calls in on any of its threads, as a host does:
+    // the call holds the life until it returns, and nothing is thrown back.
+    ModuleLife::Call call;
+    try {
+        // A page may still talk after the module was finalised: nothing to relay to then.
+        if (!ModuleLife::admitsCalls() || !ApplicationContext::InstanceExists() ||
+            ApplicationContext::GetInstance()->finalizing.load())
+            return 0;
+        relayBrowserMessage(name ? name : "", data ? data : "");
+    } catch (const std::exception& exception) {
+        K3Log(kK3Error, "PYXController", "Message from browser failed: %s", logSafe(exception.what()));
+    } catch (...) {
+        K3Log(kK3Error, "PYXController", "Message from browser failed: unknown exception");
+    }
     return 0;
 }

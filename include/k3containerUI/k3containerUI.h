@@ -123,7 +123,9 @@ struct InitializationStructure {
  *   before initialize and once finalize has begun, every call is answered "".
  *
  * "finalize": called once, when the host is done, on any thread, also from
- *   inside a call of the module (from the host's send or log function). Every
+ *   inside a call of the module (from the host's send or log function, also
+ *   while the module's code runs for its main-loop work, for what a person did
+ *   on screen, or for a web page's message). Every
  *   processMessage that starts after it is answered "". It stops the module's
  *   threads, waiting up to 5 s for each, lets the calls under way on other
  *   threads finish and frees everything; windows, menus and views are freed on
@@ -134,7 +136,8 @@ struct InitializationStructure {
  *   later initialize or finalize frees what was left once it has ended.
  *   Called from inside a call, finalize does not wait for the calls under way:
  *   it takes effect when the outermost call returns (the processMessage under
- *   way, or the module's thread that called the host, at its end). After
+ *   way, the main-loop work, the person's action or the page's message, or the
+ *   module's thread that called the host, at its end). After
  *   either, the module's code stays loaded for the rest of the process
  *   (dlclose does not unmap it). Once finalize has returned the module calls
  *   neither the host's send nor its log function, on any thread: a call that

@@ -6,12 +6,14 @@
 #include "support/HostHarness.h"
 #include "support/ThreadCount.h"
 
+#include "host/HtmlViewFramework.h"
 #include "platform/Clock.h"
 #include "platform/Object.h"
 #include "platform/Process.h"
 #include "platform/RunLoop.h"
 #include "platform/StatusItem.h"
 #include "platform/Testing.h"
+#include "platform/UserActions.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,7 @@ struct GuestLifetime : ::testing::Test {
     // What the tests' send hooks note; the module's threads may still run them
     // until the harness has gone.
     std::atomic<bool> finalized{false};
+    std::atomic<bool> armed{true};
     std::atomic<bool> stuck{false};
     std::atomic<pthread_t> stuckThread{};
     std::atomic<pid_t> stuckThreadId{0};
@@ -150,8 +153,9 @@ TEST_F(GuestLifetime, AThreadStuckInAHostCallKeepsItsLifeAndEndsSilentlyInTheNex
 // requests, on which thread, and what starts that request.
 struct InsideCase {
     const char* name;
-    const char* record;       // the module's record during which the host finalizes
-    bool fromModuleThread;    // that record comes from a thread of the module
+    const char* record;     // the module's record during which the host finalizes
+    bool offMainThread;     // that record comes on a thread other than the main one
+    bool afterStartUp;      // only once the start-up is over (its own records don't count)
     std::function<void(k3test::HostHarness&)> trigger;
 };
 
@@ -160,10 +164,21 @@ void quit(k3test::HostHarness& h) {
     EXPECT_EQ(h.send("Quit", "<data><noQuitDialog>true</noQuitDialog></data>"), "true");
 }
 
+// A web page of the sign-in view talks to the module, on the main thread or
+// on a thread of the web-view framework's own.
+void pageTalks(k3test::HostHarness& h, bool onItsOwnThread) {
+    ASSERT_EQ(h.send("CreateIdxView", "<IdxViewXml><IdxUrl>https://id.example/in</IdxUrl></IdxViewXml>"), "true");
+    std::string guid;
+    for (const auto& view : h.host().htmlViews().views())
+        if (!view.callbackFnPtr.empty()) guid = view.guid;
+    ASSERT_NE(guid, "");
+    EXPECT_EQ(h.host().htmlViews().sendBrowserMessage(guid, "OnRenderProcessTerminated", "", onItsOwnThread), 0);
+}
+
 const InsideCase kInsideCases[] = {
-    {"ShuttingDownOnTheMainThread", "ShuttingDown", false, quit},
+    {"ShuttingDownOnTheMainThread", "ShuttingDown", false, false, quit},
     // The quit's handler runs on the main loop for the host thread's call.
-    {"ShuttingDownForAHostThread", "ShuttingDown", false,
+    {"ShuttingDownForAHostThread", "ShuttingDown", false, false,
      [](k3test::HostHarness& h) {
          std::atomic<bool> done{false};
          std::thread caller([&] {
@@ -173,16 +188,26 @@ const InsideCase kInsideCases[] = {
          EXPECT_TRUE(h.pumpUntil([&] { return done.load(); }));
          caller.join();
      }},
-    {"TheServiceMonitorsFirstRecord", "OnUILaunch", true, [](k3test::HostHarness&) {}},
+    {"TheServiceMonitorsFirstRecord", "OnUILaunch", true, false, [](k3test::HostHarness&) {}},
+    // The main loop runs the module's code for what a person does, not for a call.
+    {"APersonClicksTheStatusItem", "SendAnalyticsForRook", false, true,
+     [](k3test::HostHarness&) {
+         const auto items = k3platform::StatusBar::system().items();
+         ASSERT_EQ(items.size(), 1u);
+         EXPECT_TRUE(k3platform::UserActions::clickStatusItem(*items.front()));
+     }},
+    {"APageOnTheMainThread", "OnRenderProcessTerminated", false, true, [](k3test::HostHarness& h) { pageTalks(h, false); }},
+    {"APageOnTheFrameworksThread", "OnRenderProcessTerminated", true, true, [](k3test::HostHarness& h) { pageTalks(h, true); }},
 };
 
 struct FinalizeInside : GuestLifetime, ::testing::WithParamInterface<InsideCase> {};
 
 TEST_P(FinalizeInside, TakesEffectWhenTheOutermostCallReturns) {
     const InsideCase& c = GetParam();
-    spy->onSend([this, record = c.record, fromModuleThread = c.fromModuleThread](const MessageStruct& message,
-                                                                                 FreeReplyFn*) -> const char* {
-        if (named(message, record) && onMainThread() != fromModuleThread && !finalized.exchange(true)) {
+    armed = !c.afterStartUp;
+    spy->onSend([this, record = c.record, offMain = c.offMainThread](const MessageStruct& message,
+                                                                          FreeReplyFn*) -> const char* {
+        if (armed && named(message, record) && onMainThread() != offMain && !finalized.exchange(true)) {
             EXPECT_EQ(finalize(), 0);
             spy->mark();
         }
@@ -193,6 +218,10 @@ TEST_P(FinalizeInside, TakesEffectWhenTheOutermostCallReturns) {
     // The service monitor's record may come while the start-up is still
     // handled: the life may end as that call returns.
     h->startUp();
+    if (c.afterStartUp) {
+        h->pump();
+        armed = true;
+    }
     c.trigger(*h);
     ASSERT_TRUE(h->pumpUntil([&] { return finalized.load() && lifeEnded() && threadCount() == threadsBefore; }));
     EXPECT_EQ(spy->callsAfterMark(), std::vector<std::string>{});
