@@ -22,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 
 namespace BrennUtils {
@@ -80,13 +81,20 @@ public:
     std::string description;
 
 private:
-    static void receive(void* self, xmlErrorPtr error) {
+    // Called from inside the library: an exception must not pass through its
+    // frames, which would leave what it was building unfreed. Without memory
+    // for the text the caller falls back on the library's last error.
+    static void receive(void* self, xmlErrorPtr error) noexcept {
         auto* capture = static_cast<ErrorCapture*>(self);
         if (!error || error->level < XML_ERR_ERROR) {
             return;
         }
         if (!capture->failed) {
-            capture->description = trimmed(error->message);
+            try {
+                capture->description = trimmed(error->message);
+            } catch (const std::bad_alloc&) {
+                capture->description.clear();
+            }
         }
         capture->failed = true;
     }

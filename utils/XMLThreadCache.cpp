@@ -30,7 +30,9 @@ struct ThreadState {
     std::unordered_map<std::string, Compiled> queries;
     unsigned long clock = 0;
 
-    ThreadState() = default;
+    // Room for every spare context from the start: handing one back, which
+    // a parser's destructor does, never allocates.
+    ThreadState() { spareContexts.reserve(kSpareContexts); }
     ThreadState(const ThreadState&) = delete;
     ThreadState& operator=(const ThreadState&) = delete;
     ~ThreadState() {
@@ -69,6 +71,9 @@ ThreadState* threadState() {
     return t_owner.state;
 }
 
+// This thread's state when it has one; never allocates.
+ThreadState* existingThreadState() { return t_stateEnded ? nullptr : t_owner.state; }
+
 // What a new context starts with, so that one evaluation cannot leak into the next.
 void resetForEvaluation(xmlXPathContextPtr context) {
     context->node = nullptr;
@@ -93,9 +98,9 @@ xmlParserCtxtPtr takeParserContext(int options) {
     return xmlNewParserCtxt();
 }
 
-void giveBackParserContext(xmlParserCtxtPtr context, int options, bool parsed) {
+void giveBackParserContext(xmlParserCtxtPtr context, int options, bool parsed) noexcept {
     if (!context) return;
-    ThreadState* state = threadState();
+    ThreadState* state = existingThreadState();
     if (!parsed || !state || (context->dict && xmlDictSize(context->dict) > kParserDictionaryLimit)) {
         xmlFreeParserCtxt(context);
         return;
@@ -116,11 +121,11 @@ xmlXPathContextPtr takeContext(xmlDocPtr doc) {
     return xmlXPathNewContext(doc);
 }
 
-void giveBackContext(xmlXPathContextPtr context) {
+void giveBackContext(xmlXPathContextPtr context) noexcept {
     if (!context) return;
     context->doc = nullptr;
     resetForEvaluation(context);
-    ThreadState* state = threadState();
+    ThreadState* state = existingThreadState();
     if (state && state->spareContexts.size() < kSpareContexts) {
         state->spareContexts.push_back(context);
         return;

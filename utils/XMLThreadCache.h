@@ -22,14 +22,15 @@ xmlParserCtxtPtr takeParserContext(int options);
 
 // Keeps context for the next parse with the same options on this thread, or
 // frees it; a context whose parse failed is always freed. Null is ignored.
-void giveBackParserContext(xmlParserCtxtPtr context, int options, bool parsed);
+// Never allocates: it runs on clean-up paths.
+void giveBackParserContext(xmlParserCtxtPtr context, int options, bool parsed) noexcept;
 
 // An XPath context pointed at doc: one this thread handed back earlier, else a new one.
 xmlXPathContextPtr takeContext(xmlDocPtr doc);
 
 // Detaches context from its document and keeps it for this thread (a few at
-// most) or frees it. Null is ignored.
-void giveBackContext(xmlXPathContextPtr context);
+// most) or frees it. Null is ignored. Never allocates: a parser's destructor calls it.
+void giveBackContext(xmlXPathContextPtr context) noexcept;
 
 // Evaluates query in context with the document node as context node, as a
 // fresh context would; the query is compiled once per thread (the most recent
