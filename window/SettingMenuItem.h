@@ -1,6 +1,7 @@
 // One entry of the settings menu. An entry owns its submenu's entries.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,6 @@ public:
     static const std::string SEPARATOR;
 
     SettingMenuItem() = default;
-    ~SettingMenuItem() {
-        for (SettingMenuItem* child : children) {
-            delete child;
-        }
-    }
     SettingMenuItem(const SettingMenuItem&) = delete;
     SettingMenuItem& operator=(const SettingMenuItem&) = delete;
 
@@ -34,5 +30,5 @@ public:
     std::string appletVersion;
     std::string appletInstanceId;
     bool enabled = true;
-    std::vector<SettingMenuItem*> children;  // the submenu, in document order, owned
+    std::vector<std::unique_ptr<SettingMenuItem>> children;  // the submenu, in document order
 };

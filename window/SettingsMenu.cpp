@@ -14,7 +14,7 @@ void refreshSettingsMenu(k3platform::Menu& menu, const k3platform::MenuItem::Act
     if (!handler) {
         return;
     }
-    for (const SettingMenuItem* entry : handler->getMenuItems()) {
+    for (const auto& entry : handler->getMenuItems()) {
         buildSettingsMenu(menu, *entry, clickAction);
     }
 }
@@ -30,7 +30,7 @@ void buildSettingsMenu(k3platform::Menu& menu, const SettingMenuItem& entry,
         // The title is the entry's text as given: a menu title is never markup.
         auto item = std::make_shared<k3platform::MenuItem>(entry.displayName, k3platform::MenuItem::Action{}, "");
         auto submenu = std::make_shared<k3platform::Menu>(entry.displayName);
-        for (const SettingMenuItem* child : entry.children) {
+        for (const auto& child : entry.children) {
             buildSettingsMenu(*submenu, *child, clickAction);
         }
         item->setSubmenu(submenu);

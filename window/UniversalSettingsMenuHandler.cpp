@@ -51,13 +51,6 @@ std::vector<ODNode> childElements(BrennUtils::XMLParser& parser, ODNode node) {
     return out;
 }
 
-void deleteEntries(std::vector<SettingMenuItem*>& entries) {
-    for (SettingMenuItem* entry : entries) {
-        delete entry;
-    }
-    entries.clear();
-}
-
 } // namespace
 
 UniversalSettingsMenuHandler::~UniversalSettingsMenuHandler() { destroySettingsMenuVector(); }
@@ -65,7 +58,7 @@ UniversalSettingsMenuHandler::~UniversalSettingsMenuHandler() { destroySettingsM
 void UniversalSettingsMenuHandler::destroySettingsMenuVector() {
     // The map points into the entries: it must not outlive them.
     m_menuMap.clear();
-    deleteEntries(m_menuItems);
+    m_menuItems.clear();
 }
 
 void UniversalSettingsMenuHandler::addMenuItem(SettingMenuItem* item) {
@@ -79,8 +72,8 @@ void UniversalSettingsMenuHandler::forget(SettingMenuItem* item) {
     if (found != m_menuMap.end() && found->second == item) {
         m_menuMap.erase(found);
     }
-    for (SettingMenuItem* child : item->children) {
-        forget(child);
+    for (const auto& child : item->children) {
+        forget(child.get());
     }
 }
 
@@ -99,7 +92,17 @@ bool UniversalSettingsMenuHandler::shouldShowFullMenu() const {
 
 void UniversalSettingsMenuHandler::getSettingsMenuDataForPanels() {
     destroySettingsMenuVector();
+    // A build cut short (an allocation that failed) leaves no model: the map
+    // would point into entries that went with it.
+    try {
+        buildFromPanels();
+    } catch (...) {
+        destroySettingsMenuVector();
+        throw;
+    }
+}
 
+void UniversalSettingsMenuHandler::buildFromPanels() {
     ApplicationContext* context = ApplicationContext::GetInstance();
     UIManager* ui = UIManager::GetInstance();
     std::string document = "<PanelMenuLists></PanelMenuLists>";
@@ -144,7 +147,7 @@ void UniversalSettingsMenuHandler::getSettingsMenuDataForPanels() {
     for (int g = 0; g < groupCount; ++g) {
         ODNode group = parser.getNodeAtIndexFromNodeList(groups, g);
         std::string appletId, appletVersion, appletInstanceId;
-        std::vector<SettingMenuItem*> entries;
+        std::vector<std::unique_ptr<SettingMenuItem>> entries;
         for (ODNode child : childElements(parser, group)) {
             const std::string name = elementName(parser, child);
             if (name == "id") {
@@ -156,38 +159,36 @@ void UniversalSettingsMenuHandler::getSettingsMenuDataForPanels() {
             } else if (name == "menuItemList") {
                 // A later list replaces an earlier one: its entries go for good,
                 // so none of their identifiers stays clickable.
-                for (SettingMenuItem* entry : entries) {
-                    forget(entry);
+                for (const auto& entry : entries) {
+                    forget(entry.get());
                 }
-                deleteEntries(entries);
                 entries = addMenuItems(parser, child, counter, appletId, appletVersion, appletInstanceId);
             }
         }
-        m_menuItems.insert(m_menuItems.end(), entries.begin(), entries.end());
+        m_menuItems.insert(m_menuItems.end(), std::make_move_iterator(entries.begin()),
+                           std::make_move_iterator(entries.end()));
         if (g + 1 < groupCount) {
-            auto* separator = new SettingMenuItem();
+            auto separator = std::make_unique<SettingMenuItem>();
             separator->identifier = std::to_string(counter);
             separator->displayName = SettingMenuItem::SEPARATOR;
-            m_menuItems.push_back(separator);
+            m_menuItems.push_back(std::move(separator));
             ++counter;
         }
     }
 }
 
-std::vector<SettingMenuItem*> UniversalSettingsMenuHandler::addMenuItems(BrennUtils::XMLParser& parser, ODNode node,
-                                                                         int& counter, const std::string& appletId,
-                                                                         const std::string& appletVersion,
-                                                                         const std::string& appletInstanceId) {
-    std::vector<SettingMenuItem*> result;
+std::vector<std::unique_ptr<SettingMenuItem>> UniversalSettingsMenuHandler::addMenuItems(
+    BrennUtils::XMLParser& parser, ODNode node, int& counter, const std::string& appletId,
+    const std::string& appletVersion, const std::string& appletInstanceId) {
+    std::vector<std::unique_ptr<SettingMenuItem>> result;
     if (!node) {
         return result;
     }
     for (ODNode element : childElements(parser, node)) {
-        auto* entry = new SettingMenuItem();
+        SettingMenuItem* entry = result.emplace_back(std::make_unique<SettingMenuItem>()).get();
         entry->appletId = appletId;
         entry->appletVersion = appletVersion;
         entry->appletInstanceId = appletInstanceId;
-        result.push_back(entry);
         ++counter;
         entry->identifier = std::to_string(counter);
         addMenuItem(entry);
@@ -200,10 +201,9 @@ std::vector<SettingMenuItem*> UniversalSettingsMenuHandler::addMenuItems(BrennUt
             } else if (name == "enabled") {
                 entry->enabled = elementText(parser, field) != "false";
             } else if (name == "menuItemList") {
-                for (SettingMenuItem* child : entry->children) {
-                    forget(child);
+                for (const auto& child : entry->children) {
+                    forget(child.get());
                 }
-                deleteEntries(entry->children);
                 entry->children = addMenuItems(parser, field, counter, appletId, appletVersion, appletInstanceId);
             }
         }
@@ -212,7 +212,7 @@ std::vector<SettingMenuItem*> UniversalSettingsMenuHandler::addMenuItems(BrennUt
 }
 
 std::string UniversalSettingsMenuHandler::isMenuItemWithContextEnabled(const std::string& context) {
-    for (const SettingMenuItem* entry : m_menuItems) {
+    for (const auto& entry : m_menuItems) {
         if (entry->context == context && entry->enabled) {
             return "true";
         }

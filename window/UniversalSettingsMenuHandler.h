@@ -7,6 +7,7 @@
 #include "window/SettingMenuItem.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ public:
     // Signed in (e-mail and access token), no sign-in view and no modal alert.
     bool shouldShowFullMenu() const;
     // The entries of one "menuItemList"; counter is shared by the whole build.
-    std::vector<SettingMenuItem*> addMenuItems(BrennUtils::XMLParser& parser, ODNode node, int& counter,
+    std::vector<std::unique_ptr<SettingMenuItem>> addMenuItems(BrennUtils::XMLParser& parser, ODNode node, int& counter,
                                                const std::string& appletId, const std::string& appletVersion,
                                                const std::string& appletInstanceId);
     // "true" when an enabled top-level entry has exactly this context, else "false".
@@ -41,14 +42,16 @@ public:
     void destroySettingsMenuVector();
 
     // The top-level entries in display order, separators included.
-    const std::vector<SettingMenuItem*>& getMenuItems() const { return m_menuItems; }
+    const std::vector<std::unique_ptr<SettingMenuItem>>& getMenuItems() const { return m_menuItems; }
 
 private:
     // Removes the entry and its submenu from the map.
     void forget(SettingMenuItem* item);
 
-    // Top-level entries in display order, separators included; owned.
-    std::vector<SettingMenuItem*> m_menuItems;
+    void buildFromPanels();
+
+    // Top-level entries in display order, separators included.
+    std::vector<std::unique_ptr<SettingMenuItem>> m_menuItems;
     // Every entry by identifier, at any depth, separators left out; owned through m_menuItems.
     std::map<std::string, SettingMenuItem*> m_menuMap;
 };

@@ -12,12 +12,14 @@
 #include "support/HostHarness.h"
 #include "support/ModuleInProcess.h"
 #include "window/K3WindowController.h"
+#include "window/UniversalSettingsMenuHandler.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <set>
 
 namespace {
 
@@ -105,6 +107,39 @@ TEST_F(CleanUpWithModule, AWindowControllerWhoseLoadFailedObservesNothingOnceGon
             }
         }
         ASSERT_EQ(observers(), before);
+    }
+}
+
+// Every entry of the settings menu's model, at any depth.
+template <class Entries>
+void collectEntries(const Entries& entries, std::set<const SettingMenuItem*>& out) {
+    for (const auto& entry : entries) {
+        out.insert(&*entry);
+        collectEntries(entry->children, out);
+    }
+}
+
+// However building the settings menu's model ends, the clickable entries are
+// entries the model holds: none is left to a build that did not finish.
+TEST_F(CleanUpWithModule, TheSettingsMenuListsOnlyEntriesItHolds) {
+    const auto ask = [] { k3test::deliverInProcess("IsMenuItemWithContextEnabled", "<context>HELP</context>"); };
+    const auto model = [] { return ApplicationContext::GetInstance()->getUniversalSettingsMenuHandlerWithoutMenuRefresh(); };
+    ask();
+    ASSERT_TRUE(model());
+    ASSERT_FALSE(model()->getMenuMap().empty());
+    const unsigned total = k3test::allocationsOf(ask);
+    for (unsigned n = 1; n <= total; ++n) {
+        SCOPED_TRACE(n);
+        {
+            k3test::FailingAllocation fail(n);
+            try {
+                ask();
+            } catch (const std::bad_alloc&) {  // the test's own part of the delivery failed
+            }
+        }
+        std::set<const SettingMenuItem*> held;
+        collectEntries(model()->getMenuItems(), held);
+        for (const auto& [identifier, entry] : model()->getMenuMap()) EXPECT_EQ(held.count(entry), 1u) << identifier;
     }
 }
 
