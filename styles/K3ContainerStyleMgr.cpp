@@ -4,6 +4,8 @@
 #include "core/ModuleBundle.h"
 #include "styles/StylesManagerFactory.h"
 
+#include <memory>
+
 K3ContainerStyleMgr* K3ContainerStyleMgr::_instance = nullptr;
 
 K3ContainerStyleMgr::K3ContainerStyleMgr() {}
@@ -28,14 +30,15 @@ IStylesManager* K3ContainerStyleMgr::getStyleManager() {
     std::string customization = resources + "/StyleCustomization.xml";
     std::string sheet = resources + "/Styles.ini";
 
-    IStylesManager* manager = StylesManagerFactory::getStylesManager(kFileTypeIni);
+    // A failed attempt, an exception included, is not kept: each retry would
+    // otherwise leave one more manager registered until exit.
+    const auto unregister = [](IStylesManager* m) { StylesManagerFactory::freeStyleManager(m); };
+    std::unique_ptr<IStylesManager, decltype(unregister)> manager(
+        StylesManagerFactory::getStylesManager(kFileTypeIni), unregister);
     manager->setStyleCustomizationXMLPath(customization, "");
     if (!manager->loadStylesFile(sheet)) {
-        // A failed attempt is not kept: each retry would otherwise leave one
-        // more manager registered until exit.
-        StylesManagerFactory::freeStyleManager(manager);
         return nullptr;
     }
-    m_styleManager = manager;
+    m_styleManager = manager.release();
     return m_styleManager;
 }

@@ -3,11 +3,13 @@
 #include "styles/IniStylesManager.h"
 #include "styles/StyleManagerHolder.h"
 
+#include <memory>
+
 IStylesManager* StylesManagerFactory::getStylesManager(FileType type) {
     if (type != kFileTypeIni) return nullptr;
-    IStylesManager* manager = new IniStylesManager();
-    sStyleManagerHolder.m_styles.insert(manager);
-    return manager;
+    auto manager = std::make_unique<IniStylesManager>();
+    sStyleManagerHolder.m_styles.insert(manager.get());
+    return manager.release();
 }
 
 void StylesManagerFactory::freeStyleManager(IStylesManager* manager) {

@@ -11,6 +11,8 @@
 #include "platform/Window.h"
 #include "support/HostHarness.h"
 #include "support/ModuleInProcess.h"
+#include "styles/K3ContainerStyleMgr.h"
+#include "styles/StyleManagerHolder.h"
 #include "window/K3WindowController.h"
 #include "window/UniversalSettingsMenuHandler.h"
 
@@ -67,6 +69,34 @@ TEST(CleanUp, WindowSystemObjectsGoWithoutAllocatingOnTheMainThread) {
     window->contentView()->addSubview(std::make_shared<k3platform::View>());
     EXPECT_EQ(k3test::allocationsOf([&] { window.reset(); }), 0u);
     k3platform::RunLoop::main().unbind();
+}
+
+// The application's style sheet is kept once loaded, or nothing of an attempt
+// that failed stays registered.
+TEST(CleanUp, TheStyleSheetIsKeptWholeOrNotAtAll) {
+    k3platform::settings().bundlePath = K3_BUNDLE_DIR;  // its sheet
+    K3ContainerStyleMgr* styles = K3ContainerStyleMgr::GetInstance();
+    if (sStyleManagerHolder.size() != 0) GTEST_SKIP() << "an earlier test of this process loaded the sheet";
+    for (unsigned n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        IStylesManager* loaded = nullptr;
+        bool failed = false;
+        {
+            k3test::FailingAllocation fail(n);
+            try {
+                loaded = styles->getStyleManager();
+            } catch (const std::bad_alloc&) {
+            }
+            failed = fail.failed();
+        }
+        if (loaded) {  // a failure it got over, or none
+            EXPECT_EQ(sStyleManagerHolder.size(), 1u);
+            EXPECT_TRUE(sStyleManagerHolder.contains(loaded));
+            break;
+        }
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(sStyleManagerHolder.size(), 0u);
+    }
 }
 
 struct CleanUpWithModule : k3test::ModuleInProcess {};
