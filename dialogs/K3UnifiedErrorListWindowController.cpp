@@ -59,8 +59,11 @@ K3UnifiedErrorListWindowController* K3UnifiedErrorListWindowController::defaultU
     // Kept by the context, so the window goes with the module's life.
     auto& shared = ApplicationContext::GetInstance()->sharedErrorListWindowController;
     if (!shared) {
-        shared = std::make_unique<K3UnifiedErrorListWindowController>();
-        shared->loadWindow();
+        // Kept only once loading has not thrown: one kept without its window
+        // would never load it again.
+        auto controller = std::make_unique<K3UnifiedErrorListWindowController>();
+        controller->loadWindow();
+        shared = std::move(controller);
     }
     return shared.get();
 }
@@ -101,6 +104,36 @@ K3UnifiedErrorListWindowController::~K3UnifiedErrorListWindowController() {
 
 bool K3UnifiedErrorListWindowController::loadWindow() {
     if (m_window) return true;
+    // Cut short by an exception, it leaves no window: a window without all
+    // its parts would pass for a loaded one.
+    try {
+        return connectWindow();
+    } catch (...) {
+        dropWindow();
+        throw;
+    }
+}
+
+void K3UnifiedErrorListWindowController::dropWindow() {
+    if (m_window) m_window->setDelegate(nullptr);
+    if (errorListTableView) {
+        errorListTableView->setDataSource(nullptr);
+        errorListTableView->setDelegate(nullptr);
+    }
+    m_window.reset();
+    errorImageView.reset();
+    headingField.reset();
+    subheadingFiled.reset();
+    doneButton.reset();
+    cancelButton.reset();
+    toggleButton.reset();
+    errorListTableView.reset();
+    errorListTableScrollView.reset();
+    errorDetailsListContainerView.reset();
+    customerSupportLink.reset();
+}
+
+bool K3UnifiedErrorListWindowController::connectWindow() {
     // The builder of this module's own copy, so the cells and the link are its classes.
     registerUnifiedErrorListNib();
     const auto nib = NibRegistry::load(kNibName, this);

@@ -93,6 +93,10 @@ public:
     std::shared_ptr<KORHyperlinkTextField> customerSupportLink;
 
 private:
+    bool connectWindow();
+    // Lets go of the window and every part of it.
+    void dropWindow();
+
     std::unique_ptr<AlertWithListData> _alertData;
     std::vector<std::shared_ptr<K3UnifiedErrorData>> m_errorMessages;
     int m_doneCode = 0;

@@ -1,7 +1,9 @@
 // Clean-up paths: an allocation that fails part-way through leaves nothing
 // behind that points at freed memory. Each case fails the n-th allocation of
 // the work, for every n the work makes.
+#include "dialogs/K3UnifiedErrorListWindowController.h"
 #include "faults/FailingAllocation.h"
+#include "platform/Controls.h"
 #include "platform/MainThreadCheck.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
@@ -9,10 +11,10 @@
 #include "platform/Testing.h"
 #include "platform/View.h"
 #include "platform/Window.h"
-#include "support/HostHarness.h"
-#include "support/ModuleInProcess.h"
 #include "styles/K3ContainerStyleMgr.h"
 #include "styles/StyleManagerHolder.h"
+#include "support/HostHarness.h"
+#include "support/ModuleInProcess.h"
 #include "window/K3WindowController.h"
 #include "window/UniversalSettingsMenuHandler.h"
 
@@ -170,6 +172,44 @@ TEST_F(CleanUpWithModule, TheSettingsMenuListsOnlyEntriesItHolds) {
         std::set<const SettingMenuItem*> held;
         collectEntries(model()->getMenuItems(), held);
         for (const auto& [identifier, entry] : model()->getMenuMap()) EXPECT_EQ(held.count(entry), 1u) << identifier;
+    }
+}
+
+// The error-list window that a failed attempt did not show comes whole at the
+// next. Each attempt is the first: the window is made once a life and kept.
+TEST_F(CleanUpWithModule, TheErrorListWindowComesAfterAnAttemptThatFailed) {
+    k3platform::resetWindowSystem();
+    k3platform::settings().bundlePath = K3_BUNDLE_DIR;  // its nib's images
+    const auto show = [](const std::string& heading) {
+        return k3test::deliverInProcess(
+            "ShowAlertWithList", "<AlertWithList><type>float</type><heading>" + heading +
+                                     "</heading><subHeading>Open each file to retry.</subHeading><okText>Retry</okText>"
+                                     "<cancelText>Dismiss</cancelText><messages><message><heading>a.dat</heading>"
+                                     "<subHeading>Locked</subHeading></message></messages></AlertWithList>");
+    };
+    const auto shownHeading = [] {
+        for (k3platform::Window* w : k3platform::Window::orderedWindows()) {
+            if (w->className() != "K3UnifiedErrorListWindow") continue;
+            auto* heading = dynamic_cast<k3platform::TextField*>(w->contentView()->findViewWithIdentifier("headingField"));
+            return heading ? heading->stringValue() : std::string("(no heading)");
+        }
+        return std::string("(no window)");
+    };
+    auto& shared = ApplicationContext::GetInstance()->sharedErrorListWindowController;
+    const unsigned total = k3test::allocationsOf([&] { show("Counting"); });
+    ASSERT_EQ(shownHeading(), "Counting");
+    for (unsigned n = 1; n <= total; ++n) {
+        SCOPED_TRACE(n);
+        shared.reset();
+        {
+            k3test::FailingAllocation fail(n);
+            try {
+                show("Failing");
+            } catch (const std::bad_alloc&) {  // the test's own part of the delivery failed
+            }
+        }
+        ASSERT_EQ(show("Again"), "true");
+        ASSERT_EQ(shownHeading(), "Again");
     }
 }
 
