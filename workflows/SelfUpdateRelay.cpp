@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 constexpr const char* kCategory = "MessageHandler";
@@ -142,11 +143,12 @@ std::string handleSelfUpdateMessage(const MessageObject& message) {
         context->stopPseudoProgress = false;
         auto thread = std::make_unique<BrennUtils::NativeThread>();
         K3Log(kK3Info, kCategory, "IPC package update detected. Running psuedo progress for sometime.");
-        auto* arg = new PseudoProgressStart{context, payload};
-        if (thread->createNativeThread(pseudoProgressThreadProc, arg, nullptr, context)) {
+        // The thread owns its start once it runs; until then, this does.
+        auto arg = std::make_unique<PseudoProgressStart>(PseudoProgressStart{context, payload});
+        if (thread->createNativeThread(pseudoProgressThreadProc, arg.get(), nullptr, context)) {
+            arg.release();
             context->pseudoProgressThread = std::move(thread);
         } else {
-            delete arg;
             K3Log(kK3Error, kCategory, "SelfUpdateMessage: the pseudo-progress thread could not start");
         }
         return "";

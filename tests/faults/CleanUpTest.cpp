@@ -236,6 +236,33 @@ TEST(CleanUpAtTheBoundary, EveryReplyFromTheHostIsReleased) {
     }
 }
 
+// A self-update's pseudo progress that could not start leaves nothing of its
+// start behind (LeakSanitizer would say); each attempt meets none running.
+TEST(CleanUpAtTheBoundary, APseudoProgressThatCouldNotStartLeavesNothing) {
+    k3test::HostHarness h{k3test::quietHost()};
+    ASSERT_TRUE(h.started()) << h.host().error();
+    const auto progress = [](const std::string& value, bool start) {
+        return std::string("<data>") + (start ? "<IPCPackageInstallationStart>true</IPCPackageInstallationStart>" : "") +
+               "<ProgressInfo><status>installing</status><progressVal>" + value + "</progressVal></ProgressInfo></data>";
+    };
+    const auto start = [&] { h.send("SelfUpdateMessage", progress("10", true)); };
+    // A value past the pseudo one ends its thread.
+    const auto end = [&] { EXPECT_EQ(h.send("SelfUpdateMessage", progress("100", false)), "true"); };
+    const unsigned total = k3test::allocationsOf(start);
+    end();
+    for (unsigned n = 1; n <= total; ++n) {
+        SCOPED_TRACE(n);
+        {
+            k3test::FailingAllocation fail(n);
+            try {
+                start();
+            } catch (const std::bad_alloc&) {  // the host's own part of the delivery failed
+            }
+        }
+        end();
+    }
+}
+
 // However an allocation fails on its way, a record is answered: never with
 // null, and every reply released.
 TEST(CleanUpAtTheBoundary, ARecordIsAnsweredWhicheverAllocationFails) {
