@@ -4,21 +4,25 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <memory>
+
 namespace k3host {
 namespace {
 xmlDocPtr doc(void* p) { return static_cast<xmlDocPtr>(p); }
 
+// Text the library allocated, freed however the copy of it ends.
+struct FreeText {
+    void operator()(xmlChar* text) const { xmlFree(text); }
+};
+using Text = std::unique_ptr<xmlChar, FreeText>;
+
 XmlElement describe(xmlNodePtr node) {
     XmlElement e;
     e.name = reinterpret_cast<const char*>(node->name);
-    if (xmlChar* content = xmlNodeGetContent(node)) {
-        e.text = reinterpret_cast<const char*>(content);
-        xmlFree(content);
-    }
+    if (const Text content{xmlNodeGetContent(node)}) e.text = reinterpret_cast<const char*>(content.get());
     for (xmlAttrPtr a = node->properties; a; a = a->next) {
-        xmlChar* value = xmlNodeListGetString(node->doc, a->children, 1);
-        e.attributes[reinterpret_cast<const char*>(a->name)] = value ? reinterpret_cast<const char*>(value) : "";
-        if (value) xmlFree(value);
+        const Text value{xmlNodeListGetString(node->doc, a->children, 1)};
+        e.attributes[reinterpret_cast<const char*>(a->name)] = value ? reinterpret_cast<const char*>(value.get()) : "";
     }
     return e;
 }
