@@ -43,13 +43,7 @@ TEST(CleanUp, AViewThatWasNotAddedHasNoSuperview) {
         SCOPED_TRACE(n);
         auto parent = std::make_unique<k3platform::View>();
         auto child = std::make_shared<k3platform::View>();
-        {
-            k3test::FailingAllocation fail(n);
-            try {
-                parent->addSubview(child);
-            } catch (const std::bad_alloc&) {
-            }
-        }
+        k3test::failingAllocation(n, [&] { parent->addSubview(child); });
         const auto& held = parent->subviews();
         const bool holds = std::find(held.begin(), held.end(), child) != held.end();
         EXPECT_EQ(child->superview() != nullptr, holds);
@@ -82,15 +76,7 @@ TEST(CleanUp, TheStyleSheetIsKeptWholeOrNotAtAll) {
     for (unsigned n = 1;; ++n) {
         SCOPED_TRACE(n);
         IStylesManager* loaded = nullptr;
-        bool failed = false;
-        {
-            k3test::FailingAllocation fail(n);
-            try {
-                loaded = styles->getStyleManager();
-            } catch (const std::bad_alloc&) {
-            }
-            failed = fail.failed();
-        }
+        const bool failed = k3test::failingAllocation(n, [&] { loaded = styles->getStyleManager(); });
         if (loaded) {  // a failure it got over, or none
             EXPECT_EQ(sStyleManagerHolder.size(), 1u);
             EXPECT_TRUE(sStyleManagerHolder.contains(loaded));
@@ -132,11 +118,7 @@ TEST_F(CleanUpWithModule, AWindowControllerWhoseLoadFailedObservesNothingOnceGon
         SCOPED_TRACE(n);
         {
             K3WindowController controller;
-            k3test::FailingAllocation fail(n);
-            try {
-                load(controller);
-            } catch (const std::bad_alloc&) {
-            }
+            k3test::failingAllocation(n, [&] { load(controller); });
         }
         ASSERT_EQ(observers(), before);
     }
@@ -162,13 +144,7 @@ TEST_F(CleanUpWithModule, TheSettingsMenuListsOnlyEntriesItHolds) {
     const unsigned total = k3test::allocationsOf(ask);
     for (unsigned n = 1; n <= total; ++n) {
         SCOPED_TRACE(n);
-        {
-            k3test::FailingAllocation fail(n);
-            try {
-                ask();
-            } catch (const std::bad_alloc&) {  // the test's own part of the delivery failed
-            }
-        }
+        k3test::failingAllocation(n, ask);
         std::set<const SettingMenuItem*> held;
         collectEntries(model()->getMenuItems(), held);
         for (const auto& [identifier, entry] : model()->getMenuMap()) EXPECT_EQ(held.count(entry), 1u) << identifier;
@@ -201,13 +177,7 @@ TEST_F(CleanUpWithModule, TheErrorListWindowComesAfterAnAttemptThatFailed) {
     for (unsigned n = 1; n <= total; ++n) {
         SCOPED_TRACE(n);
         shared.reset();
-        {
-            k3test::FailingAllocation fail(n);
-            try {
-                show("Failing");
-            } catch (const std::bad_alloc&) {  // the test's own part of the delivery failed
-            }
-        }
+        k3test::failingAllocation(n, [&] { show("Failing"); });
         ASSERT_EQ(show("Again"), "true");
         ASSERT_EQ(shownHeading(), "Again");
     }
@@ -225,13 +195,7 @@ TEST(CleanUpAtTheBoundary, EveryReplyFromTheHostIsReleased) {
     ASSERT_EQ(h.host().outstandingReplies(), 0);
     for (unsigned n = 1; n <= total; ++n) {
         SCOPED_TRACE(n);
-        {
-            k3test::FailingAllocation fail(n);
-            try {
-                ask();
-            } catch (const std::bad_alloc&) {  // the host's own part of the delivery failed
-            }
-        }
+        k3test::failingAllocation(n, ask);
         ASSERT_EQ(h.host().outstandingReplies(), 0);
     }
 }
@@ -252,13 +216,7 @@ TEST(CleanUpAtTheBoundary, APseudoProgressThatCouldNotStartLeavesNothing) {
     end();
     for (unsigned n = 1; n <= total; ++n) {
         SCOPED_TRACE(n);
-        {
-            k3test::FailingAllocation fail(n);
-            try {
-                start();
-            } catch (const std::bad_alloc&) {  // the host's own part of the delivery failed
-            }
-        }
+        k3test::failingAllocation(n, start);
         end();
     }
 }

@@ -91,6 +91,15 @@ unsigned mallocsOf(size_t minimum, const std::function<void()>& work) {
     return t_mallocCount;
 }
 
+bool failingAllocation(unsigned n, const std::function<void()>& work) {
+    FailingAllocation fail(n);
+    try {
+        work();
+    } catch (const std::bad_alloc&) {
+    }
+    return fail.failed();
+}
+
 unsigned allocationsOf(const std::function<void()>& work) {
     t_count = 0;
     t_failAt = 0;

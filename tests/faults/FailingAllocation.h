@@ -7,6 +7,7 @@
 //         k3test::FailingAllocation fail(n);
 //         EXPECT_THROW(work(), std::bad_alloc);   // or it copes and goes on
 //     }
+// or, where an exception may come or not, k3test::failingAllocation(n, work).
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,11 @@ public:
 
 // How many allocations work() makes on this thread.
 unsigned allocationsOf(const std::function<void()>& work);
+
+// Runs work() with its n-th allocation on this thread failing; the
+// std::bad_alloc it lets out, if any, ends here (the part of the work that
+// failed may be the test's or the host's own). Whether the n-th came.
+bool failingAllocation(unsigned n, const std::function<void()>& work);
 
 // The same for malloc itself, for code that calls it directly: while a
 // FailingMalloc lives, the n-th malloc on its thread of at least minimum

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <new>
 #include <string>
 #include <thread>
 
@@ -49,13 +48,7 @@ TEST(CleanUpXml, WhatTheLibraryRejectsLeavesNoBlockOfItsOwnBehind) {
             // This thread's reusable contexts are in place before and after.
             ASSERT_TRUE(parseAndQuery(wellFormed));
             const int before = k3test::liveXmlBlocks();
-            {
-                k3test::FailingAllocation fail(n);
-                try {
-                    EXPECT_FALSE(parseAndQuery(c));
-                } catch (const std::bad_alloc&) {
-                }
-            }
+            k3test::failingAllocation(n, [&] { EXPECT_FALSE(parseAndQuery(c)); });
             ASSERT_TRUE(parseAndQuery(wellFormed));
             EXPECT_EQ(k3test::liveXmlBlocks(), before);
         }
@@ -72,14 +65,7 @@ TEST(CleanUpXml, AParserGoesQuietlyOnAThreadThatNeverParsedBefore) {
     for (unsigned n = 1; n <= total; ++n) {
         SCOPED_TRACE(n);
         bool failed = false;
-        std::thread([&] {
-            k3test::FailingAllocation fail(n);
-            try {
-                parseAndQuery(c);
-            } catch (const std::bad_alloc&) {
-            }
-            failed = fail.failed();
-        }).join();
+        std::thread([&] { failed = k3test::failingAllocation(n, [&] { parseAndQuery(c); }); }).join();
         EXPECT_TRUE(failed);
     }
 }
