@@ -7,7 +7,11 @@
 # (fuzz/corpus/ProcessMessageFuzz/life-TEST-HASH) and up to $K3_SEEDS_PER_NAME
 # (default 100) records per message name, of spread sizes, as NAME-HASH. Seeds made earlier (names
 # ending in a 16-digit hash) are replaced; other seeds stay. Also rewrites the
-# dictionary (scripts/fuzz-dictionary.py).
+# dictionary (scripts/fuzz-dictionary.py), then builds the fuzz targets
+# (scripts/fuzz.sh --build) and adds the records with one allocation failing
+# that reach code the others do not (scripts/fuzz-sweep.py --lives --merge:
+# fail-N-[LIFE-]NAME-HASH); the sweep fails on a sanitizer report, and
+# K3_SEEDS_SWEEP=0 leaves it out.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${K3_BUILD_DIR:-$root/build}
@@ -30,3 +34,7 @@ ls "$raw" | sed -E 's/-[0-9a-f]{16}$//' | sort -u | while read -r name; do
 done
 echo "$(ls "$corpus" | wc -l) seeds in fuzz/corpus/ProcessMessageFuzz, from $(ls "$raw" | wc -l) records"
 python3 "$root/scripts/fuzz-dictionary.py"
+if [ "${K3_SEEDS_SWEEP:-1}" != 0 ]; then
+  "$root/scripts/fuzz.sh" --build
+  python3 "$root/scripts/fuzz-sweep.py" "${K3_FUZZ_DIR:-$root/build-fuzz}/fuzz_ProcessMessageFuzz" --lives --merge
+fi

@@ -7,6 +7,7 @@
 # handed to it when there is one, and the libFuzzer flags in fuzz/NAME.options
 # (one a line). Inputs go up to 64 KiB.
 #   scripts/fuzz.sh --ci           every target for a bounded time, quiet unless one fails
+#   scripts/fuzz.sh --build        builds them only
 #   scripts/fuzz.sh [NAME] [SECS]  one target (or all) for SECS seconds each (default 600)
 #   scripts/fuzz.sh --edges [SECS] the boundary target from its seeds alone for SECS
 #                                  (default 20), then the edges it reached inside the
@@ -15,9 +16,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${K3_FUZZ_DIR:-$root/build-fuzz}
-ci=0 edges=0 only="" seconds=600
+ci=0 edges=0 only="" seconds=600 buildOnly=0
 if [ "${1:-}" = "--ci" ]; then
   ci=1 seconds=${K3_FUZZ_CI_SECONDS:-20}
+elif [ "${1:-}" = "--build" ]; then
+  buildOnly=1
 elif [ "${1:-}" = "--edges" ]; then
   edges=1 only=ProcessMessageFuzz seconds=${2:-20}
 else
@@ -44,6 +47,7 @@ build() {
   fi
 }
 phase "fuzz: build" build || exit 1
+[ $buildOnly -eq 0 ] || exit 0
 
 # The module's folders live in a scratch root, never the machine's own.
 scratch=$(mktemp -d)
