@@ -293,11 +293,13 @@ void ApplicationContext::startOdsAckWait() {
     }
     odsAckEvent = std::make_shared<OdsAckWait>();
     auto thread = std::make_unique<BrennUtils::NativeThread>();
-    auto* start = new AckThreadStart{this, odsAckEvent};
-    if (!thread->createNativeThread(&ApplicationContext::threadWaitingForODSAck, start, nullptr, this)) {
-        delete start;
+    // The thread owns its start once it runs; until then (a thread that could
+    // not be made, or an allocation that failed on the way) it is ours.
+    auto start = std::make_unique<AckThreadStart>(AckThreadStart{this, odsAckEvent});
+    if (!thread->createNativeThread(&ApplicationContext::threadWaitingForODSAck, start.get(), nullptr, this)) {
         return;
     }
+    start.release();
     odsAckThread = std::move(thread);
 }
 

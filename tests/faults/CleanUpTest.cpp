@@ -183,6 +183,19 @@ TEST_F(CleanUpWithModule, TheErrorListWindowComesAfterAnAttemptThatFailed) {
     }
 }
 
+// A wait for the desktop service's acknowledgement whose thread could not be
+// made leaves nothing of its start behind (LeakSanitizer would say).
+TEST_F(CleanUpWithModule, AnAcknowledgementWaitThatCouldNotStartLeavesNothing) {
+    ApplicationContext* context = ApplicationContext::GetInstance();
+    const auto wait = [context] { context->startOdsAckWait(); };
+    const unsigned total = k3test::allocationsOf(wait);
+    ASSERT_GT(total, 0u);
+    for (unsigned n = 1; n <= total; ++n) {
+        SCOPED_TRACE(n);
+        k3test::failingAllocation(n, wait);
+    }
+}
+
 // A reply the host handed over goes back to the host however the module's
 // handling of it ends.
 TEST(CleanUpAtTheBoundary, EveryReplyFromTheHostIsReleased) {
