@@ -4,7 +4,7 @@
 //     byte 0   bit 0: a fresh life (a new host and module, started, nothing
 //              delivered yet) before the steps; otherwise the steps go to the
 //              module as the inputs before left it
-//              bits 1-6, in a fresh life: the life it is brought to before the
+//              bits 1-7, in a fresh life: the life it is brought to before the
 //              steps (kStartedUp and the others below); 0 leaves it as started
 //     bytes 1-2  little-endian N: while the last record is handled, the module's
 //              N-th allocation (operator new) on the delivering thread fails
@@ -64,7 +64,8 @@ constexpr uint8_t kOversizedReply = 0x58;
 
 // The life a fresh one is brought to (header byte 0), through what a host and
 // its applets would send: the stand-ins' answers first (a profile, an update
-// waiting), "PreTSRCStartedUp", the avatar feature, "SignInComplete", "DoSelfUpdate".
+// waiting), "PreTSRCStartedUp", the avatar feature, "SignInComplete", "DoSelfUpdate";
+// and the host's own choice of callbacks.
 constexpr uint8_t kStartedUp = 1 << 1;        // "PreTSRCStartedUp"; the page then reports ready
                                               // and the service's start broadcast follows
 constexpr uint8_t kHeadless = 1 << 2;         // closeWindow "true" on the command line
@@ -74,7 +75,8 @@ constexpr uint8_t kAvatar = 1 << 4;           // the user-context features turn 
 constexpr uint8_t kUpdateAvailable = 1 << 5;  // a self-update is waiting and announced
 constexpr uint8_t kSignedIn = 1 << 6;         // the business-logic applet has a user's profile
                                               // and, unless headless, signs in
-constexpr uint8_t kLifeBits = 0x7E;
+constexpr uint8_t kNoLog = 1 << 7;            // the host's callback table has no log function
+constexpr uint8_t kLifeBits = 0xFE;
 
 struct FuzzReply {
     std::string text;  // empty: the host answers null

@@ -3,8 +3,9 @@
 // (fuzz/FuzzRecord.h) is a short scenario: in a fresh life (a new host with
 // the input's command line, the module initialised and, as the input asks,
 // started up visibly or headless, with its service's start still pending, the
-// avatar feature, a self-update waiting, a user signed in) or in the module as
-// the inputs before left it, the stand-ins' fixed answers and records (any
+// avatar feature, a self-update waiting, a user signed in, the host giving no
+// log function) or in the module as the inputs before left it, the
+// stand-ins' fixed answers and records (any
 // handled name or raw bytes as the name, flags, payload, oversized on request,
 // delivered on the main thread or on a second host thread, and the replies the
 // host gives to the module's sends while it is handled: late, past the
@@ -20,15 +21,16 @@
 // the machine's speed; the machine's processes are none of the module's.
 //
 // Mutations: libFuzzer's own (with the dictionary, fuzz/ProcessMessageFuzz.dict)
-// five times in twelve; otherwise structure-aware ones that parse a record's
+// five times in fourteen; otherwise structure-aware ones that parse a record's
 // payload or reply as XML and rename, add, copy, drop or refill elements with
 // the dictionary's names and texts, or write a fresh document from them; give
 // a record another name and flags; copy or drop a step; switch the fresh
-// life; choose another life; or give a reply or a record the host's
-// behaviours above (K3_FUZZ_XML=0: libFuzzer's own only). With
-// K3_FUZZ_FAULTS=1 they also make one allocation of the last record fail (see
-// below). K3_FUZZ_HOLD lists behaviours the target leaves out though inputs
-// ask for them: late, finalize, thread, big-reply, check (the main-thread check).
+// life; choose another life; give a reply or a record the host's behaviours
+// above; or make one allocation of the last record fail (see below).
+// K3_FUZZ_XML=0: libFuzzer's own only; K3_FUZZ_FAULTS=0: no allocation fails
+// (five in twelve are then libFuzzer's). K3_FUZZ_HOLD lists behaviours the
+// target leaves out though inputs ask for them: late, finalize, thread,
+// big-reply, check (the main-thread check).
 // scripts/fuzz.sh points the platform's folders at a scratch root.
 #include "core/HostBoundary.h"
 #include "core/MessageHandler.h"
@@ -74,12 +76,11 @@ const std::vector<std::string>& names() {
 }
 
 // --- a failing allocation -----------------------------------------------------
-// With K3_FUZZ_FAULTS=1, while the last record of an input is handled, the
-// module's allocations on the delivering thread are counted and the N-th one
-// (the input's) throws std::bad_alloc: the handler's clean-up paths run, and
-// the boundary must answer, leak nothing and leave the module usable. The
-// host's own code (a stand-in answering a send) does not count. Off in CI:
-// it still finds clean-up paths that leak (see the README).
+// While the last record of an input is handled, the module's allocations on
+// the delivering thread are counted and the N-th one (the input's) throws
+// std::bad_alloc: the handler's clean-up paths run, and the boundary must
+// answer, leak nothing and leave the module usable. The host's own code (a
+// stand-in answering a send) does not count. K3_FUZZ_FAULTS=0 turns it off.
 
 thread_local bool t_armed = false;     // a fuzzed record is under way and nothing failed yet
 thread_local bool t_moduleCode = false; // in processMessage, not in the host's answer to a send
@@ -112,7 +113,7 @@ const char* moduleProcessMessage(const MessageStruct* message, FreeReplyFn* rele
 // Allocations the module makes while a record is handled, per message name:
 // where the mutator picks a failing one.
 std::map<std::string, unsigned> g_allocationsSeen;
-bool g_faults = false;             // K3_FUZZ_FAULTS=1: inputs may make an allocation fail
+bool g_faults = true;              // inputs may make an allocation fail (K3_FUZZ_FAULTS=0: not)
 bool g_reportAllocations = false;  // K3_FUZZ_ALLOCATIONS=1: each record's count on stderr, for a sweep by hand
 
 // The host's behaviours that K3_FUZZ_HOLD leaves out.
@@ -289,8 +290,9 @@ void settle() {
 }
 
 // A new host with the module's code linked in, started (initialize) but sent
-// nothing yet: the previous life is finalised and its host removed.
-void newLife(const std::vector<std::pair<std::string, std::string>>& commandLine) {
+// nothing yet: the previous life is finalised and its host removed. A host
+// may give the module no log function at all.
+void newLife(const std::vector<std::pair<std::string, std::string>>& commandLine, bool logs = true) {
     if (g_host) {
         g_host->stop();
         delete g_host;
@@ -306,6 +308,7 @@ void newLife(const std::vector<std::pair<std::string, std::string>>& commandLine
                                      HostBoundary::processCommandLine, "the fuzz target's module code");
     g_standInSend = g_host->callbacks()->sendMessage;
     g_host->callbacks()->sendMessage = &sendToHost;
+    if (!logs) g_host->callbacks()->logMessage = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_finalizeMutex);
         g_finalize = Finalize::NotYet;
@@ -341,7 +344,7 @@ void preparedLife(uint8_t life, std::vector<std::pair<std::string, std::string>>
     const bool headless = life & kHeadless;
     const bool pending = life & kStartPending;
     if (headless) commandLine.insert(commandLine.begin(), {"closeWindow", "true"});
-    newLife(commandLine);
+    newLife(commandLine, !(life & kNoLog));
     if (life & kSignedIn) g_host->standIn("K3Container_BL").on("GetUserProfileXml", kProfile);
     if (life & kUpdateAvailable) g_host->standIn("K3Container_BL").on("isSelfUpdateAvailable", "true");
     if (pending) sendToModule("any.odcs.app.Launched", "", "ODCS");  // before the page: it waits
@@ -529,7 +532,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         if (std::strncmp((*argv)[i], "-dict=", 6) == 0) loadElementNames((*argv)[i] + 6);
     if (const char* v = std::getenv("K3_FUZZ_XML")) g_xmlMutations = std::string(v) != "0";
     if (const char* v = std::getenv("K3_FUZZ_ALLOCATIONS")) g_reportAllocations = std::string(v) == "1";
-    if (const char* v = std::getenv("K3_FUZZ_FAULTS")) g_faults = std::string(v) == "1";
+    if (const char* v = std::getenv("K3_FUZZ_FAULTS")) g_faults = std::string(v) != "0";
     if (const char* v = std::getenv("K3_FUZZ_HOLD")) {
         const std::string held = std::string(",") + v + ",";
         const auto heldBack = [&held](const char* name) { return held.find(std::string(",") + name + ",") != std::string::npos; };
