@@ -365,16 +365,18 @@ void ApplicationContext::stopThreads() {
     requestThreadsStop();
     joinThread(std::move(serviceMonitorThread), "service-monitor", threadsLeftBehind);
 
+    // Taken without allocating: a life ends however short of memory it is.
     std::vector<std::unique_ptr<BrennUtils::NativeThread>> ackThreads;
+    std::unique_ptr<BrennUtils::NativeThread> ackThread;
     {
         std::lock_guard lock(odsAckLock);
-        ackThreads = std::move(retiredOdsAckThreads);
-        retiredOdsAckThreads.clear();
-        ackThreads.push_back(std::move(odsAckThread));
+        ackThreads.swap(retiredOdsAckThreads);
+        ackThread = std::move(odsAckThread);
     }
     for (auto& thread : ackThreads) {
         joinThread(std::move(thread), "acknowledgement", threadsLeftBehind);
     }
+    joinThread(std::move(ackThread), "acknowledgement", threadsLeftBehind);
     joinThread(std::move(pseudoProgressThread), "progress", threadsLeftBehind);
     for (auto& retired : retiredPseudoProgressThreads) joinThread(std::move(retired), "progress", threadsLeftBehind);
     retiredPseudoProgressThreads.clear();

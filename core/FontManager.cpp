@@ -7,7 +7,14 @@ namespace {
 std::vector<std::string> bundleFonts() { return ModuleBundle().resourcesOfType("otf", "fonts"); }
 } // namespace
 
-FontManager::~FontManager() { removeProcessFonts(); }
+FontManager::~FontManager() {
+    // Finding the bundle's fonts allocates; short of memory they stay
+    // registered rather than the process ending here.
+    try {
+        removeProcessFonts();
+    } catch (...) {
+    }
+}
 
 int FontManager::registerProcessFonts() {
     std::vector<std::string> files = bundleFonts();

@@ -2,7 +2,9 @@
 
 #include "platform/Settings.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <plist/plist.h>
 
 #include <algorithm>
@@ -47,14 +49,23 @@ std::vector<std::string> Bundle::resourcesOfType(const std::string& type,
     if (!isValid()) {
         return files;
     }
-    std::error_code error;
-    fs::path dir = fs::path(resourcesPath()) / folder;
+    const fs::path dir = fs::path(resourcesPath()) / folder;
     const std::string suffix = "." + type;
-    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-        const fs::path& entry = it->path();
-        std::error_code statError;
-        if (entry.extension() == suffix && it->is_regular_file(statError)) {
-            files.push_back(entry.string());
+    // Read with the C library: std::filesystem's iterator ends the process when
+    // an allocation fails inside its constructor, and this runs in destructors.
+    DIR* stream = ::opendir(dir.c_str());
+    if (!stream) {
+        return files;
+    }
+    struct Closer {
+        DIR* stream;
+        ~Closer() { ::closedir(stream); }
+    } closer{stream};
+    while (const dirent* entry = ::readdir(stream)) {
+        const fs::path path = dir / entry->d_name;
+        struct stat status {};
+        if (path.extension() == suffix && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+            files.push_back(path.string());
         }
     }
     std::sort(files.begin(), files.end());

@@ -7,8 +7,9 @@
 namespace k3platform {
 namespace {
 std::mutex g_mutex;
-std::map<std::string, NibRegistry::Builder>& nibs() {
-    static std::map<std::string, NibRegistry::Builder> m;
+// Looked up by views too, so that unregistering copies no name.
+std::map<std::string, NibRegistry::Builder, std::less<>>& nibs() {
+    static std::map<std::string, NibRegistry::Builder, std::less<>> m;
     return m;
 }
 } // namespace
@@ -18,9 +19,9 @@ void NibRegistry::registerNib(const std::string& name, Builder builder) {
     nibs()[name] = std::move(builder);
 }
 
-void NibRegistry::unregisterNib(const std::string& name) {
+void NibRegistry::unregisterNib(std::string_view name) {
     std::lock_guard lock(g_mutex);
-    nibs().erase(name);
+    if (auto it = nibs().find(name); it != nibs().end()) nibs().erase(it);
 }
 
 bool NibRegistry::has(const std::string& name) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace k3platform {
@@ -31,7 +32,8 @@ public:
     using Builder = std::function<NibContents(Object* owner)>;
     // A later registration under the same name replaces the earlier one.
     static void registerNib(const std::string& name, Builder builder);
-    static void unregisterNib(const std::string& name);
+    // Allocates nothing: it runs in destructors.
+    static void unregisterNib(std::string_view name);
     static bool has(const std::string& name);
     // Builds the tree; none when no nib of that name is registered.
     static std::optional<NibContents> load(const std::string& name, Object* owner);

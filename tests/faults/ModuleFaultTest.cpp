@@ -90,4 +90,31 @@ TEST_F(ModuleFault, AnAllocationFailingInInitializeLeavesTheModuleAsBefore) {
     EXPECT_NE(h.send("GetNetworkPreferences"), "");
 }
 
+// finalize answers 0 whatever of the module's own fails inside it, and still
+// ends the life: the host's process goes on, and the next initialize starts a
+// whole life. This host logs nothing: only the module's code allocates.
+TEST_F(ModuleFault, AnAllocationFailingInFinalizeEndsTheLifeAllTheSame) {
+    k3test::HarnessOptions options;
+    options.start = false;
+    k3test::HostHarness h(options);
+    h.host().callbacks()->logMessage = nullptr;
+    ASSERT_TRUE(h.start()) << h.host().error();
+    auto& module = h.host().module();
+    const unsigned total = k3test::allocationsOf([&] { module.finalize(); });
+    h.host().stop();
+    ASSERT_GT(total, 0u);
+    for (unsigned n = 1; n <= total; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(h.start()) << h.host().error();
+        {
+            k3test::FailingAllocation fail(n);
+            EXPECT_EQ(module.finalize(), 0);
+        }
+        h.host().stop();
+        ASSERT_TRUE(h.start()) << h.host().error();
+        ASSERT_NE(h.send("GetNetworkPreferences"), "");
+        h.host().stop();
+    }
+}
+
 } // namespace
