@@ -297,7 +297,9 @@ void newLife(const std::vector<std::pair<std::string, std::string>>& commandLine
         g_host->stop();
         delete g_host;
     }
-    k3platform::RunLoop::main().clear();
+    // The main loop goes on from one host to the next, as a process's does:
+    // what the last life left in it still runs (the end of a life that a
+    // thread of its own finishes waits there for the main thread).
     k3host::HostOptions options;
     options.serviceHub = false;
     options.commandLine = commandLine;
@@ -313,7 +315,12 @@ void newLife(const std::vector<std::pair<std::string, std::string>>& commandLine
         std::lock_guard<std::mutex> lock(g_finalizeMutex);
         g_finalize = Finalize::NotYet;
     }
-    g_host->start();
+    {
+        // initialize may wait for the end of the last life on one of its own
+        // threads, whose bounded waits pass on the clock.
+        ClockRuns clock;
+        g_host->start();
+    }
     g_moduleDown = false;
 }
 
