@@ -58,7 +58,7 @@ def environment(scratch, stacks):
                UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1")
     # Whole stacks for leaks too (slow): libxml2's frames have no frame pointers.
     env["ASAN_OPTIONS"] = "fast_unwind_on_malloc=0:malloc_context_size=40" if stacks else "detect_leaks=0"
-    env.setdefault("K3_FUZZ_HOLD", "finalize,late")
+    env.setdefault("K3_FUZZ_HOLD", "")
     return env
 
 

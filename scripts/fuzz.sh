@@ -56,9 +56,9 @@ mkdir -p "$scratch/home" "$scratch/root" "$scratch/app" "$dir/crashes"
 export K3_HOME="$scratch/home" K3_SYSTEM_ROOT="$scratch/root" K3_OPEN_URLS=0
 export K3_MAIN_EXECUTABLE="$scratch/app/k3host"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-# Host behaviours the boundary target leaves out for now (fuzz/ProcessMessageFuzz.cpp):
-# a finalize from inside a send, and a reply held past the module's join bound.
-export K3_FUZZ_HOLD=${K3_FUZZ_HOLD-finalize,late}
+# Host behaviours the boundary target can leave out (fuzz/ProcessMessageFuzz.cpp),
+# as K3_FUZZ_HOLD=late,finalize,...: none by default, the module copes with all.
+export K3_FUZZ_HOLD=${K3_FUZZ_HOLD-}
 
 run() {  # name
   local name=$1 work="$dir/corpus/$name" seeds dict
