@@ -10,8 +10,10 @@
 # dictionary (scripts/fuzz-dictionary.py), then builds the fuzz targets
 # (scripts/fuzz.sh --build) and adds the records with one allocation failing
 # that reach code the others do not (scripts/fuzz-sweep.py --lives --merge:
-# fail-N-[LIFE-]NAME-HASH); the sweep fails on a sanitizer report, and
-# K3_SEEDS_SWEEP=0 leaves it out.
+# fail-N-[LIFE-]NAME-HASH); the sweep fails on a sanitizer report,
+# K3_SEEDS_SWEEP=0 leaves it out, and K3_SEEDS_SWEEP_MOST=N fails at most N of
+# a record's allocations (0: only the seeds in each prepared life; the whole
+# sweep takes hours).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${K3_BUILD_DIR:-$root/build}
@@ -36,5 +38,8 @@ echo "$(ls "$corpus" | wc -l) seeds in fuzz/corpus/ProcessMessageFuzz, from $(ls
 python3 "$root/scripts/fuzz-dictionary.py"
 if [ "${K3_SEEDS_SWEEP:-1}" != 0 ]; then
   "$root/scripts/fuzz.sh" --build
-  python3 "$root/scripts/fuzz-sweep.py" "${K3_FUZZ_DIR:-$root/build-fuzz}/fuzz_ProcessMessageFuzz" --lives --merge
+  most=()
+  [ -z "${K3_SEEDS_SWEEP_MOST:-}" ] || most=(--most "$K3_SEEDS_SWEEP_MOST")
+  python3 "$root/scripts/fuzz-sweep.py" "${K3_FUZZ_DIR:-$root/build-fuzz}/fuzz_ProcessMessageFuzz" --lives --merge \
+    "${most[@]}"
 fi

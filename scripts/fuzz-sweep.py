@@ -13,7 +13,10 @@ with the batch it was found at the end of); the run fails when there is one.
 With --merge the inputs that reach code the corpus does not go into it
 (libFuzzer's -merge=1) as fail-N-SEED or fail-N-LIFE-SEED (N=0: a seed in a
 life with nothing failing).
-    scripts/fuzz-sweep.py TARGET [--lives] [--merge] [--jobs N] [--only REGEX] [--keep DIR]
+With --most N at most N of a record's allocations fail, spread over its count
+(0: the seeds in the lives alone, with nothing failing; the whole sweep takes
+hours).
+    scripts/fuzz-sweep.py TARGET [--lives] [--merge] [--most N] [--jobs N] [--only REGEX] [--keep DIR]
 TARGET is the boundary target of a fuzz build (scripts/fuzz.sh --build)."""
 import argparse
 import concurrent.futures
@@ -164,6 +167,7 @@ def main():
     parser.add_argument("--merge", action="store_true")
     parser.add_argument("--jobs", type=int, default=int(os.environ.get("K3_JOBS", os.cpu_count() or 1)))
     parser.add_argument("--only", default="", help="seeds whose name matches")
+    parser.add_argument("--most", type=int, default=None, help="failing allocations per record at the most")
     parser.add_argument("--keep", help="a folder for the inputs and logs, kept")
     args = parser.parse_args()
     target = str(pathlib.Path(args.target).resolve())
@@ -209,7 +213,9 @@ def main():
                 continue
             life, name = origin[path]
             data = pathlib.Path(path).read_bytes()
-            for k in range(1, min(n, 0xFFFF) + 1):
+            count = min(n, 0xFFFF)
+            most = count if args.most is None else min(count, args.most)
+            for k in sorted({1 + i * count // most for i in range(most)}):
                 out = failing / ("fail-%d-%s%s" % (k, life + "-" if life else "", name))
                 out.write_bytes(data[:1] + bytes([k & 0xFF, k >> 8]) + data[3:])
         variants = sorted(failing.iterdir())
