@@ -215,17 +215,18 @@ TEST_F(SupervisionTest, FourthPingRecoveryWithoutPeriodicRefreshReportsTheCorrup
 TEST_F(SupervisionTest, ServiceThatCrashedIsRelaunchedWithoutAKill) {
     bringUp();
     SignalLog signals;
-    hub().queueBehaviour(ServiceBehaviour::Crash);
-    startUp();
-    ASSERT_TRUE(waitReal([&] { return logCount(kStartHandledLine) == 1; }));
-    ASSERT_TRUE(waitReal([&] { return hub().brokerPids().size() == 1; }));
-    const int oldBroker = hub().brokerPids().front();
+    // Another client's broker, which no recovery may touch.
     const k3platform::SpawnResult other =
         k3platform::spawnProcess(k3host::Host::brokerExecutable(), {"--hostSocket=" + hub().socketPath()});
     ASSERT_TRUE(other.started);
-    ASSERT_TRUE(waitReal([&] { return hub().brokerPids().size() == 2; }));
+    ASSERT_TRUE(waitReal([&] { return hub().brokerPids() == std::vector<int>{other.pid}; }));
+    // The service ends at the first ping it gets, the monitor's first cycle's
+    // or the next one's, and its broker with it.
+    hub().queueBehaviour(ServiceBehaviour::Crash);
+    startUp();
+    ASSERT_TRUE(waitReal([&] { return logCount(kStartHandledLine) == 1; }));
     const int pings = resetPingCount();
-    ASSERT_TRUE(cycle());  // the first ping ends it
+    ASSERT_TRUE(cycle());
     ASSERT_TRUE(waitReal([&] { return hub().servicePids().empty(); }));
     EXPECT_TRUE(waitReal([&] { return hub().brokerPids() == std::vector<int>{other.pid}; }));
     ASSERT_TRUE(drive([&] { return launches() == 2; }, std::chrono::seconds(60)));
@@ -233,13 +234,16 @@ TEST_F(SupervisionTest, ServiceThatCrashedIsRelaunchedWithoutAKill) {
     EXPECT_TRUE(signals.all().empty());
     EXPECT_EQ(sentCount("tsrc.app.PingRequest"), pings + 3) << "no extra ping without a kill";
     ASSERT_TRUE(waitReal([&] { return logCount(kStartHandledLine) == 2; }));
-    // One new service with a new broker, and the other client's broker.
+    // One new service with its own new broker, and the other client's broker.
     EXPECT_TRUE(waitReal([&] {
+        const auto services = hub().servicePids();
         const auto brokers = hub().brokerPids();
-        return brokers.size() == 2 && std::count(brokers.begin(), brokers.end(), other.pid) == 1 &&
-               std::count(brokers.begin(), brokers.end(), oldBroker) == 0;
+        if (services.size() != 1 || brokers.size() != 2 || std::count(brokers.begin(), brokers.end(), other.pid) != 1)
+            return false;
+        const int ownBroker = brokers.front() == other.pid ? brokers.back() : brokers.front();
+        const auto args = processArguments(ownBroker);
+        return std::count(args.begin(), args.end(), "--servicePid=" + std::to_string(services.front())) == 1;
     }));
-    EXPECT_EQ(hub().servicePids().size(), 1u);
 }
 
 TEST_F(SupervisionTest, PausedWhileASelfUpdateIsSelectedAndResumedWithTheOldCount) {
