@@ -72,8 +72,7 @@ const char* processMessage(const MessageStruct* message, FreeReplyFn* releasePla
     ModuleLife::Call call;
     try {
         K3Log(kK3Trace, kCategory, "begin processMessage");
-        if (!ModuleLife::admitsCalls() || !ApplicationContext::InstanceExists() ||
-            ApplicationContext::GetInstance()->finalizing.load()) {
+        if (!ModuleLife::admitsCalls()) {
             return answerStatic("", releasePlace);
         }
         return ApplicationContext::GetInstance()->getExternalGateway()->processMessageFromOutside(

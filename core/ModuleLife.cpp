@@ -189,8 +189,7 @@ void callEnds() {
     endPendingLife();
 }
 
-bool insideFromLoop() { return t_depth > 0; }
-const k3platform::ModuleEntryHooks kEntryHooks{&insideFromLoop, &callBegins, &callEnds};
+const k3platform::ModuleEntryHooks kEntryHooks{&ModuleLife::insideCall, &callBegins, &callEnds};
 
 } // namespace
 
@@ -206,7 +205,10 @@ Call::Call() { callBegins(); }
 
 Call::~Call() { callEnds(); }
 
-bool admitsCalls() { return !g_gateClosed.load(); }
+bool admitsCalls() {
+    return !g_gateClosed.load() && ApplicationContext::InstanceExists() &&
+           !ApplicationContext::GetInstance()->finalizing.load();
+}
 
 bool lifeMayBegin() {
     waitForTheEnd();

@@ -43,7 +43,8 @@ public:
     Call& operator=(const Call&) = delete;
 };
 
-// Whether calls reach the context: not once finalize has begun.
+// Whether calls reach the context: only while a life is open and no finalize
+// has begun.
 bool admitsCalls();
 
 // initialize's start: false when it must do nothing, because a finalize made

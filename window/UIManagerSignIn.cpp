@@ -258,9 +258,7 @@ int UIManager::PyxCallback(const char* name, const char* data) {
     ModuleLife::Call call;
     try {
         // A page may still talk after the module was finalised: nothing to relay to then.
-        if (!ModuleLife::admitsCalls() || !ApplicationContext::InstanceExists() ||
-            ApplicationContext::GetInstance()->finalizing.load())
-            return 0;
+        if (!ModuleLife::admitsCalls()) return 0;
         relayBrowserMessage(name ? name : "", data ? data : "");
     } catch (const std::exception& exception) {
         K3Log(kK3Error, "PYXController", "Message from browser failed: %s", logSafe(exception.what()));
