@@ -20,6 +20,7 @@
 #include "window/MainWindowNibs.h"
 
 #include <filesystem>
+#include <memory>
 
 using namespace k3platform;
 
@@ -57,9 +58,12 @@ void UIMacContainerMainWindow::createMainWindow() {
     if (ImageCatalog::resourceFolder().empty() && bundle.isValid()) {
         ImageCatalog::setResourceFolder(bundle.resourcesPath());
     }
-    m_windowController = new K3WindowController();
-    m_windowController.load()->initWithWindowNibName("k3MainWindow");
-    m_windowController.load()->loadWindow();
+    // Kept only once loading has not thrown: a controller that an exception
+    // cut short lacks parts it is later used through, and is never loaded again.
+    auto controller = std::make_unique<K3WindowController>();
+    controller->initWithWindowNibName("k3MainWindow");
+    controller->loadWindow();
+    m_windowController = controller.release();
 }
 
 void UIMacContainerMainWindow::showMainWindow() {

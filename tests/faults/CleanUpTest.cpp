@@ -16,6 +16,7 @@
 #include "support/HostHarness.h"
 #include "support/ModuleInProcess.h"
 #include "window/K3WindowController.h"
+#include "window/UIMacContainerMainWindow.h"
 #include "window/UniversalSettingsMenuHandler.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,32 @@ TEST_F(CleanUpWithModule, AWindowControllerWhoseLoadFailedObservesNothingOnceGon
         }
         ASSERT_EQ(observers(), before);
     }
+}
+
+// The main window's controller is kept whole or not at all: one whose load an
+// exception cut short had no status-item view, and the next showing of the
+// window dereferenced it. Each failed attempt leaves none, so the next makes it.
+TEST_F(CleanUpWithModule, TheMainWindowIsKeptWholeOrNotAtAll) {
+    k3platform::resetWindowSystem();
+    k3platform::settings().bundlePath = K3_BUNDLE_DIR;  // its window's nib and images
+    ApplicationContext* context = ApplicationContext::GetInstance();
+    auto* window = dynamic_cast<UIMacContainerMainWindow*>(context->getMainWindow());
+    ASSERT_NE(window, nullptr);
+    const auto create = [context] {
+        std::string pointer;
+        context->createAndInitializeWindow(pointer);
+    };
+    for (unsigned n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_LT(n, 100000u) << "creating the window never ended without a failure";
+        const bool failed = k3test::failingAllocation(n, create);
+        if (K3WindowController* controller = window->windowController()) {
+            ASSERT_NE(controller->statusItemBGView(), nullptr);
+            ASSERT_NE(controller->window(), nullptr);
+        }
+        if (!failed) break;
+    }
+    ASSERT_NE(window->windowController(), nullptr);
 }
 
 // Every entry of the settings menu's model, at any depth.
