@@ -59,6 +59,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <random>
 #include <regex>
 #include <string>
@@ -281,9 +282,28 @@ void setReplies(const std::vector<k3fuzz::FuzzReply>& replies) {
 
 bool g_moduleDown = false;  // the module asked to terminate or was finalised
 
+// The clock as while finalize waits for the module's threads.
+class FinalizeRuns {
+public:
+    FinalizeRuns() { g_finalizing.fetch_add(1); }
+    ~FinalizeRuns() { g_finalizing.fetch_sub(1); }
+    FinalizeRuns(const FinalizeRuns&) = delete;
+    FinalizeRuns& operator=(const FinalizeRuns&) = delete;
+
+private:
+    ClockRuns m_clock;
+};
+
 void settle() {
     k3platform::Clock::advance(kVirtualStep);
-    for (int i = 0; i < 8 && g_host->pump() > 0; ++i) {
+    {
+        // A finalize from inside a call ends the life when the outermost call
+        // returns, which may be a task the main loop runs here: its bounded
+        // waits for the module's threads must pass, as in moduleFinalize.
+        std::optional<FinalizeRuns> ending;
+        if (finalized()) ending.emplace();
+        for (int i = 0; i < 8 && g_host->pump() > 0; ++i) {
+        }
     }
     g_host->clearTrace();
     g_host->log().clear();
