@@ -13,7 +13,7 @@
 # fail-N-[LIFE-]NAME-HASH); the sweep fails on a sanitizer report,
 # K3_SEEDS_SWEEP=0 leaves it out, and K3_SEEDS_SWEEP_MOST=N fails at most N of
 # a record's allocations (0: only the seeds in each prepared life; the whole
-# sweep takes hours).
+# sweep, the default, is some 200 000 inputs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${K3_BUILD_DIR:-$root/build}

@@ -10,12 +10,13 @@ several processes. In a prepared life, of the records of each message name
 whose count differs there, the one that allocates the most is swept. Every
 sanitizer report is printed, by place, with an input that raised it (a leak
 with the batch it was found at the end of); the run fails when there is one.
-With --merge the inputs that reach code the corpus does not go into it
-(libFuzzer's -merge=1) as fail-N-SEED or fail-N-LIFE-SEED (N=0: a seed in a
+With --merge the inputs that reach edges the corpus does not go into it
+(libFuzzer's -merge=1, hit counts aside, in a share per job and then once over
+what the shares added) as fail-N-SEED or fail-N-LIFE-SEED (N=0: a seed in a
 life with nothing failing).
 With --most N at most N of a record's allocations fail, spread over its count
-(0: the seeds in the lives alone, with nothing failing; the whole sweep takes
-hours).
+(0: the seeds in the lives alone, with nothing failing; the whole sweep is
+some 200 000 inputs).
     scripts/fuzz-sweep.py TARGET [--lives] [--merge] [--most N] [--jobs N] [--only REGEX] [--keep DIR]
 TARGET is the boundary target of a fuzz build (scripts/fuzz.sh --build)."""
 import argparse
@@ -138,20 +139,46 @@ def in_batches(target, files, env_extra, jobs, folder, stacks):
     return counts, reports
 
 
-def merge(target, folders, work):
-    """Adds to the corpus the inputs of folders that reach code it does not."""
+def merge_into(target, into, sources, scratch):
+    """libFuzzer's -merge=1 on edges alone (no hit counts): what sources add to into."""
+    env = environment(scratch, False)
+    subprocess.run([target, *options, "-merge=1", "-use_counters=0", "-timeout=30", "-rss_limit_mb=2048",
+                    str(into), *map(str, sources)], cwd=scratch, env=env, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def merge(target, folders, work, jobs):
+    """Adds to the corpus the inputs of folders that reach code it does not: each
+    share of them is merged into a copy of the corpus on a process of its own,
+    then what the shares added is merged once more, so that nothing is kept twice."""
+    inputs = sorted(p for f in folders for p in f.iterdir())
+    shares = [inputs[i::jobs] for i in range(jobs)]
+    found = work / "merge-found"
+    found.mkdir(exist_ok=True)
+
+    def share(i):
+        into, part = work / ("merge-%d" % i), work / ("merge-%d-inputs" % i)
+        into.mkdir(exist_ok=True)
+        part.mkdir(exist_ok=True)
+        for p in corpus.iterdir():
+            shutil.copy(p, into / p.name)
+        before = set(os.listdir(into))
+        for p in shares[i]:
+            os.link(p, part / p.name)
+        merge_into(target, into, [part], work / ("scratch-merge-%d" % i))
+        for name in set(os.listdir(into)) - before:
+            shutil.copy(into / name, found / name)
+
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        list(pool.map(share, range(len(shares))))
     merged = work / "merged"
     merged.mkdir(exist_ok=True)
     for p in corpus.iterdir():
         shutil.copy(p, merged / p.name)
     before = set(os.listdir(merged))
-    scratch = work / "scratch-merge"
-    env = environment(scratch, False)
-    subprocess.run([target, *options, "-merge=1", "-timeout=30", "-rss_limit_mb=2048", str(merged),
-                    *map(str, folders)], cwd=scratch, env=env, check=True, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
+    merge_into(target, merged, [found], work / "scratch-merge")
     # libFuzzer names what it adds by the content's hash: back to the input's own name.
-    byhash = {hashlib.sha1(p.read_bytes()).hexdigest(): p.name for f in folders for p in f.iterdir()}
+    byhash = {hashlib.sha1(p.read_bytes()).hexdigest(): p.name for p in inputs}
     added = 0
     for name in sorted(set(os.listdir(merged)) - before):
         if name in byhash:
@@ -234,7 +261,7 @@ def main():
             print("%d sanitizer reports or failures" % len(reports))
             return 1
         if args.merge:
-            merge(target, [failing, inLives], work)
+            merge(target, [failing, inLives], work, args.jobs)
         return 0
     finally:
         if not args.keep:
