@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/DirectoryStream.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -65,13 +67,14 @@ bool isTemporaryOf(const std::string& name, const std::string& targetName) {
 // was left by a write that was cut short. Those of the target go; anything
 // that is not a regular file stays, and no link is followed.
 void removeStaleTemporaries(const std::string& folder, const std::string& targetName) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
     std::vector<std::string> stale;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (isTemporaryOf(entry->d_name, targetName)) stale.push_back(folder + "/" + entry->d_name);
+    {
+        const DirectoryStream dir = openDirectory(folder.c_str());
+        if (!dir) return;
+        while (const dirent* entry = ::readdir(dir.get())) {
+            if (isTemporaryOf(entry->d_name, targetName)) stale.push_back(folder + "/" + entry->d_name);
+        }
     }
-    ::closedir(dir);
     for (const std::string& candidate : stale) {
         const int fd = ::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;

@@ -1,5 +1,6 @@
 #include "platform/Bundle.h"
 
+#include "platform/DirectoryStream.h"
 #include "platform/Settings.h"
 
 #include <dirent.h>
@@ -53,15 +54,11 @@ std::vector<std::string> Bundle::resourcesOfType(const std::string& type,
     const std::string suffix = "." + type;
     // Read with the C library: std::filesystem's iterator ends the process when
     // an allocation fails inside its constructor, and this runs in destructors.
-    DIR* stream = ::opendir(dir.c_str());
+    const DirectoryStream stream = openDirectory(dir.c_str());
     if (!stream) {
         return files;
     }
-    struct Closer {
-        DIR* stream;
-        ~Closer() { ::closedir(stream); }
-    } closer{stream};
-    while (const dirent* entry = ::readdir(stream)) {
+    while (const dirent* entry = ::readdir(stream.get())) {
         const fs::path path = dir / entry->d_name;
         struct stat status {};
         if (path.extension() == suffix && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {

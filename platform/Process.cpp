@@ -1,5 +1,7 @@
 #include "platform/Process.h"
 
+#include "platform/DirectoryStream.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -212,10 +214,10 @@ bool listProcesses(std::vector<ProcessEntry>& out) {
         std::lock_guard<std::mutex> lock(g_filterMutex);
         filter = g_filter;
     }
-    DIR* dir = ::opendir("/proc");
+    const DirectoryStream dir = openDirectory("/proc");
     if (!dir) return false;
     std::vector<ProcessEntry> entries;
-    while (dirent* e = ::readdir(dir)) {
+    while (dirent* e = ::readdir(dir.get())) {
         pid_t pid = 0;
         if (!parsePid(e->d_name, pid)) continue;
         if (filter && !filter(pid)) continue;
@@ -229,7 +231,6 @@ bool listProcesses(std::vector<ProcessEntry>& out) {
         }
         entries.push_back(std::move(entry));
     }
-    ::closedir(dir);
     std::sort(entries.begin(), entries.end(),
               [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
     out = std::move(entries);
@@ -281,24 +282,22 @@ std::vector<pid_t> processesWithFileOpen(const std::string& path) {
     char resolved[PATH_MAX];
     if (!::realpath(path.c_str(), resolved)) return pids;
     const std::string wanted = resolved;
-    DIR* dir = ::opendir("/proc");
+    const DirectoryStream dir = openDirectory("/proc");
     if (!dir) return pids;
-    while (dirent* e = ::readdir(dir)) {
+    while (dirent* e = ::readdir(dir.get())) {
         pid_t pid = 0;
         if (!parsePid(e->d_name, pid)) continue;
         const std::string fdFolder = procPath(pid, "fd");
-        DIR* fds = ::opendir(fdFolder.c_str());
+        const DirectoryStream fds = openDirectory(fdFolder.c_str());
         if (!fds) continue;
-        while (dirent* fd = ::readdir(fds)) {
+        while (dirent* fd = ::readdir(fds.get())) {
             if (fd->d_name[0] == '.') continue;
             if (readLink(fdFolder + "/" + fd->d_name) == wanted) {
                 pids.push_back(pid);
                 break;
             }
         }
-        ::closedir(fds);
     }
-    ::closedir(dir);
     std::sort(pids.begin(), pids.end());
     return pids;
 }

@@ -4,8 +4,10 @@
 #include "dialogs/K3UnifiedErrorListWindowController.h"
 #include "faults/FailingAllocation.h"
 #include "platform/Controls.h"
+#include "platform/AtomicFile.h"
 #include "platform/MainThreadCheck.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Process.h"
 #include "platform/RunLoop.h"
 #include "platform/Settings.h"
 #include "platform/Testing.h"
@@ -22,9 +24,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <new>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +96,53 @@ TEST(CleanUp, TheStyleSheetIsKeptWholeOrNotAtAll) {
         ASSERT_TRUE(failed);
         EXPECT_EQ(sStyleManagerHolder.size(), 0u);
     }
+}
+
+// Open descriptors of this process.
+size_t openDescriptors() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+// A directory read part-way when an allocation fails is closed all the same:
+// each scan ran with one of its allocations failing, at most 64 of them
+// spread over its count (the machine's whole process table makes thousands).
+TEST(CleanUp, AFolderReadThatFailsPartWayLeavesNoDescriptorOpen) {
+    const std::string folder = ::testing::TempDir() + "cleanup-folder-read";
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < 3; ++i) std::ofstream(folder + "/entry-" + std::to_string(i)) << i;
+    const pid_t self = ::getpid();
+    k3platform::setProcessTableFilter([self](pid_t pid) { return pid == self; });  // it allocates for this one
+    const std::pair<const char*, std::function<void()>> scans[] = {
+        {"the process table", [] {
+             std::vector<k3platform::ProcessEntry> table;
+             k3platform::listProcesses(table);
+         }},
+        {"the processes holding a file", [] { k3platform::processesWithFileOpen("/proc/self/exe"); }},
+        {"a replacement's stale temporaries", [&folder] {
+             std::ofstream(folder + "/entry-0.replacing-Ab12Cd") << "left by a write cut short";
+             k3platform::replaceFileWithContent(folder + "/entry-0", "x");
+         }},
+    };
+    for (const auto& [what, scan] : scans) {
+        SCOPED_TRACE(what);
+        const size_t before = openDescriptors();
+        const unsigned total = k3test::allocationsOf(scan);
+        ASSERT_GT(total, 0u);
+        constexpr unsigned kMost = 64;
+        for (unsigned i = 0; i < std::min(total, kMost); ++i) {
+            const unsigned n = 1 + i * total / std::min(total, kMost);
+            SCOPED_TRACE(n);
+            k3test::failingAllocation(n, scan);
+            if (openDescriptors() != before) {
+                ADD_FAILURE() << "a descriptor is left open";
+                break;
+            }
+        }
+    }
+    k3platform::setProcessTableFilter(nullptr);
+    std::filesystem::remove_all(folder);
 }
 
 struct CleanUpWithModule : k3test::ModuleInProcess {};
