@@ -16,6 +16,9 @@
 //                   message, text (the tests' host.standIn(R).on(M, T));
 //                   kCommandLine: an element of the host's XML command line,
 //                   fields name, value (in a fresh life, before its start);
+//                   kService: the desktop service runs from this step on (no
+//                   fields; before the first record: from the input's start,
+//                   while its life is prepared too);
 //                   any other: the message name is the first field
 //     step byte 1   flags: bit 0 version 2, bits 1-3 the sender (sourceIDs()),
 //                   bit 4 isAsync, bit 5 mainThread, bit 6 a request ID, bit 7
@@ -58,6 +61,7 @@ inline const std::array<const char*, 8>& sourceIDs() {
 constexpr uint8_t kStepMark = 0x1E;
 constexpr uint8_t kAnswer = 0xFF;
 constexpr uint8_t kCommandLine = 0xFE;
+constexpr uint8_t kService = 0xFD;
 constexpr uint8_t kOptionMark = 0x1F;
 constexpr uint8_t kOptionBase = 0x40;  // every written option byte has it: never NUL nor a mark
 constexpr uint8_t kOversizedReply = 0x58;
@@ -103,7 +107,7 @@ struct FuzzRecord {
 };
 
 struct FuzzStep {
-    enum class Kind { Record, Answer, CommandLine };
+    enum class Kind { Record, Answer, CommandLine, Service };
     Kind kind = Kind::Record;
     FuzzRecord record;        // Kind::Record
     std::string receiver;     // Kind::Answer: receiver, message, text
@@ -163,6 +167,10 @@ inline FuzzStep decodeStep(const uint8_t* data, size_t size, const std::vector<s
     if (size < 2) return step;
     std::vector<std::string> fields = splitFields(data + 2, size - 2);
     auto field = [&fields](size_t i) { return i < fields.size() ? fields[i] : std::string(); };
+    if (data[0] == kService) {
+        step.kind = FuzzStep::Kind::Service;
+        return step;
+    }
     if (data[0] == kAnswer || data[0] == kCommandLine) {
         step.kind = data[0] == kAnswer ? FuzzStep::Kind::Answer : FuzzStep::Kind::CommandLine;
         if (step.kind == FuzzStep::Kind::Answer) {
@@ -232,6 +240,7 @@ inline FuzzInput decode(const uint8_t* data, size_t size, const std::vector<std:
 inline std::string encodeStep(const FuzzStep& step, const std::vector<std::string>& names) {
     using detail::field;
     std::string out(1, static_cast<char>(kStepMark));
+    if (step.kind == FuzzStep::Kind::Service) return out + static_cast<char>(kService) + '\0';
     if (step.kind != FuzzStep::Kind::Record) {
         const bool answer = step.kind == FuzzStep::Kind::Answer;
         out.push_back(static_cast<char>(answer ? kAnswer : kCommandLine));
@@ -241,10 +250,10 @@ inline std::string encodeStep(const FuzzStep& step, const std::vector<std::strin
     }
     const FuzzRecord& r = step.record;
     size_t index = names.size();
-    for (size_t i = 0; i < names.size() && i < kCommandLine; ++i)
+    for (size_t i = 0; i < names.size() && i < kService; ++i)
         if (names[i] == r.name) index = i;
     // Past the handled names and short of the directives: "the name is the first field".
-    out.push_back(static_cast<char>(index < names.size() ? index : std::min<size_t>(names.size(), kCommandLine - 1)));
+    out.push_back(static_cast<char>(index < names.size() ? index : std::min<size_t>(names.size(), kService - 1)));
     out.push_back(static_cast<char>((r.version == 2 ? 1 : 0) | ((r.source & 7) << 1) | (r.isAsync ? 16 : 0) |
                                     (r.mainThread ? 32 : 0) | (r.hasRequestID ? 64 : 0) |
                                     (r.isMsgExternal ? 128 : 0)));

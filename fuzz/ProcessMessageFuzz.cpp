@@ -18,14 +18,16 @@
 //
 // Time is virtual and runs fast only while a record is handled and while the
 // module is finalised, so bounded waits end at once and no input depends on
-// the machine's speed; the machine's processes are none of the module's.
+// the machine's speed; the machine's processes are none of the module's, but
+// an input may say that the desktop service runs: a process of the target's
+// own under the service's name is then the one the module finds.
 //
 // Mutations: libFuzzer's own (with the dictionary, fuzz/ProcessMessageFuzz.dict)
 // five times in fourteen; otherwise structure-aware ones that parse a record's
 // payload or reply as XML and rename, add, copy, drop or refill elements with
 // the dictionary's names and texts, or write a fresh document from them; give
-// a record another name and flags; copy or drop a step; switch the fresh
-// life; choose another life; give a reply or a record the host's behaviours
+// a record another name and flags; copy or drop a step; let the service run
+// from a step on; switch the fresh life; choose another life; give a reply or a record the host's behaviours
 // above; or make one allocation of the last record fail (see below).
 // K3_FUZZ_XML=0: libFuzzer's own only; K3_FUZZ_FAULTS=0: no allocation fails
 // (five in twelve are then libFuzzer's). K3_FUZZ_HOLD lists behaviours the
@@ -45,6 +47,10 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -59,6 +65,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <regex>
@@ -390,6 +397,47 @@ void preparedLife(uint8_t life, std::vector<std::pair<std::string, std::string>>
     if (life & kUpdateAvailable) sendToModule("DoSelfUpdate", "", "SelfUpdater");
 }
 
+// --- the desktop service --------------------------------------------------------
+// While an input says so, the process table shows the module one process: a
+// copy of sleep(1) named as the service, started by the target and started
+// again once the module ended it. Other times, and the machine's own
+// processes always, it shows none.
+
+constexpr const char* kServiceName = "Orbel Desktop Service";
+std::string g_serviceFolder;  // the copy's, made at start, removed at exit
+std::atomic<pid_t> g_servicePid{0};
+std::atomic<bool> g_serviceShown{false};
+
+bool makeServiceCopy() {
+    char folder[] = "/tmp/k3fuzz-service-XXXXXX";
+    if (!::mkdtemp(folder)) return false;
+    g_serviceFolder = folder;
+    std::error_code error;
+    std::filesystem::copy_file("/bin/sleep", g_serviceFolder + "/" + kServiceName, error);
+    return !error;
+}
+
+void removeServiceCopy() {
+    if (const pid_t pid = g_servicePid.exchange(0); pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    std::error_code error;
+    if (!g_serviceFolder.empty()) std::filesystem::remove_all(g_serviceFolder, error);
+}
+
+void serviceRuns() {
+    pid_t pid = g_servicePid.load();
+    if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) != 0) pid = 0;  // the module ended it
+    if (pid <= 0 && !g_serviceFolder.empty()) {
+        const std::string path = g_serviceFolder + "/" + kServiceName;
+        char* const argv[] = {const_cast<char*>(kServiceName), const_cast<char*>("infinity"), nullptr};
+        if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) pid = 0;
+    }
+    g_servicePid = pid;
+    g_serviceShown = pid > 0;
+}
+
 // --- records -------------------------------------------------------------------
 
 void deliver(const k3fuzz::FuzzRecord& input, unsigned failAt) {
@@ -575,19 +623,27 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     if (g_behaviours.check) k3platform::setMainThreadCheck(true);
     // No process of the machine is the module's: a service of another run
     // must not change what an input does.
-    k3platform::setProcessTableFilter([](pid_t) { return false; });
+    k3platform::setProcessTableFilter(
+        [](pid_t pid) { return g_serviceShown.load() && pid > 0 && pid == g_servicePid.load(); });
+    makeServiceCopy();
     k3platform::Clock::useVirtualTime(true);
     std::thread(runClock).detach();
     startedLife();
     // libFuzzer ends with exit(): the module's threads are stopped first.
     std::atexit([] {
         if (g_host) g_host->stop();
+        removeServiceCopy();
     });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const k3fuzz::FuzzInput input = k3fuzz::decode(data, size, names());
+    g_serviceShown = false;
+    for (const k3fuzz::FuzzStep& step : input.steps) {
+        if (step.kind == k3fuzz::FuzzStep::Kind::Record) break;
+        if (step.kind == k3fuzz::FuzzStep::Kind::Service) serviceRuns();
+    }
     if (input.fresh) {
         std::vector<std::pair<std::string, std::string>> commandLine;
         for (const k3fuzz::FuzzStep& step : input.steps)
@@ -609,6 +665,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             g_moduleDown = true;
             break;
         }
+        if (step.kind == k3fuzz::FuzzStep::Kind::Service) {
+            serviceRuns();
+            continue;
+        }
         if (step.kind == k3fuzz::FuzzStep::Kind::Answer) {
             if (!step.receiver.empty()) g_host->standIn(step.receiver).on(step.message, step.text);
             continue;
@@ -621,6 +681,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         g_host->stop();
         g_moduleDown = true;
     }
+    g_serviceShown = false;
     return 0;
 }
 
@@ -686,12 +747,16 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
     }
     default: {
         // The scenario itself: a record copied next to another, one dropped,
-        // or the life it runs in.
+        // the service running from a step on, or the life it runs in.
         const size_t at = rng() % input.steps.size();
-        switch (rng() % 3) {
+        switch (rng() % 4) {
         case 0: input.steps.insert(input.steps.begin() + static_cast<std::ptrdiff_t>(at), input.steps[rng() % input.steps.size()]); break;
         case 1:
             if (input.steps.size() > 1) input.steps.erase(input.steps.begin() + static_cast<std::ptrdiff_t>(at));
+            break;
+        case 2:
+            input.steps.insert(input.steps.begin() + static_cast<std::ptrdiff_t>(at), k3fuzz::FuzzStep{});
+            input.steps[at].kind = k3fuzz::FuzzStep::Kind::Service;
             break;
         default: input.fresh = !input.fresh; break;
         }

@@ -3,7 +3,8 @@
 
 For every seed of fuzz/corpus/ProcessMessageFuzz that is one record (not a
 test's whole life, not a seed this sweep made), in the module as the inputs
-before left it and, with --lives, in each prepared life of LIVES: counts the
+before left it and, with --lives, in each prepared life of LIVES (--life NAME:
+that one alone; in "service" the desktop service runs): counts the
 allocations its record makes (K3_FUZZ_ALLOCATIONS=1), then runs it once for
 each of them with that one failing (the input's header), in batches on
 several processes. In a prepared life, of the records of each message name
@@ -17,7 +18,8 @@ life with nothing failing).
 With --most N at most N of a record's allocations fail, spread over its count
 (0: the seeds in the lives alone, with nothing failing; the whole sweep is
 some 200 000 inputs).
-    scripts/fuzz-sweep.py TARGET [--lives] [--merge] [--most N] [--jobs N] [--only REGEX] [--keep DIR]
+    scripts/fuzz-sweep.py TARGET [--lives [--life NAME]...] [--merge] [--most N] [--jobs N] [--only REGEX]
+                          [--keep DIR]
 TARGET is the boundary target of a fuzz build (scripts/fuzz.sh --build)."""
 import argparse
 import concurrent.futures
@@ -45,7 +47,11 @@ LIVES = {
     "headless": STARTED | HEADLESS,
     "pending": STARTED | PENDING | SIGNED_IN,
     "nolog": STARTED | SIGNED_IN | NO_LOG,
+    "service": STARTED | SIGNED_IN,
 }
+# Lives whose records run with the desktop service running: the step that says so first.
+SERVICE_STEP = b"\x1e\xfd\x00"
+WITH_SERVICE = {"service"}
 BATCH = 400
 REPORT = re.compile(r"ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|deadly signal")
 FRAME = re.compile(r"^\s*#\d+ 0x[0-9a-f]+ in (.+?) (/\S+?)(?::(\d+))?(?::\d+)?$")
@@ -196,6 +202,8 @@ def main():
     parser.add_argument("--only", default="", help="seeds whose name matches")
     parser.add_argument("--most", type=int, default=None, help="failing allocations per record at the most")
     parser.add_argument("--keep", help="a folder for the inputs and logs, kept")
+    parser.add_argument("--life", action="append", default=[], choices=sorted(LIVES),
+                        help="with --lives: only this one (again for more), not the module as left")
     args = parser.parse_args()
     target = str(pathlib.Path(args.target).resolve())
     only = re.compile(args.only)
@@ -207,6 +215,8 @@ def main():
         lives = {"": None}
         if args.lives:
             lives.update(LIVES)
+        if args.life:
+            lives = {name: LIVES[name] for name in args.life}
         # Each seed in each life with nothing failing, to count its record's allocations.
         plain, inLives = work / "plain", work / "lives"
         plain.mkdir(exist_ok=True)
@@ -219,7 +229,8 @@ def main():
             for life, bits in lives.items():
                 head = bytes([data[0] if bits is None else 1 | bits])
                 path = inLives / ("fail-0-%s-%s" % (life, seed.name)) if life else plain / seed.name
-                path.write_bytes(head + b"\0\0" + data[3:])
+                steps = (SERVICE_STEP if life in WITH_SERVICE else b"") + data[3:]
+                path.write_bytes(head + b"\0\0" + steps)
                 origin[str(path)] = (life, seed.name)
         counts, reports = in_batches(target, sorted(map(pathlib.Path, origin)), {"K3_FUZZ_ALLOCATIONS": "1"},
                                      args.jobs, work / "counting", False)

@@ -61,12 +61,14 @@ TEST(FuzzRecord, AScenarioReadsBackAsWritten) {
     commandLine.kind = k3fuzz::FuzzStep::Kind::CommandLine;
     commandLine.message = "closeWindow";
     commandLine.text = "true";
+    k3fuzz::FuzzStep service;
+    service.kind = k3fuzz::FuzzStep::Kind::Service;
 
     k3fuzz::FuzzInput input;
     input.fresh = true;
     input.life = k3fuzz::kStartedUp | k3fuzz::kSignedIn | k3fuzz::kAvatar;
     input.failingAllocation = 0x1E1E;  // bytes that are the step mark stay the header's
-    input.steps = {commandLine, answer, recordStep(handled), recordStep(unknown), recordStep(bare),
+    input.steps = {commandLine, answer, recordStep(handled), service, recordStep(unknown), recordStep(bare),
                    recordStep(marked)};
     const k3fuzz::FuzzInput back = roundTrip(input);
     EXPECT_TRUE(back.fresh);
