@@ -47,8 +47,9 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -401,39 +402,49 @@ void preparedLife(uint8_t life, std::vector<std::pair<std::string, std::string>>
 // While an input says so, the process table shows the module one process: a
 // copy of sleep(1) named as the service, started by the target and started
 // again once the module ended it. Other times, and the machine's own
-// processes always, it shows none.
+// processes always, it shows none. The copy is held open and unlinked, and
+// the process ends with the target, so nothing is left however the target
+// ends (a crash or a timeout included).
 
 constexpr const char* kServiceName = "Orbel Desktop Service";
-std::string g_serviceFolder;  // the copy's, made at start, removed at exit
+int g_serviceExecutable = -1;
 std::atomic<pid_t> g_servicePid{0};
 std::atomic<bool> g_serviceShown{false};
 
-bool makeServiceCopy() {
+void makeServiceCopy() {
     char folder[] = "/tmp/k3fuzz-service-XXXXXX";
-    if (!::mkdtemp(folder)) return false;
-    g_serviceFolder = folder;
+    if (!::mkdtemp(folder)) return;
+    const std::string path = std::string(folder) + "/" + kServiceName;
     std::error_code error;
-    std::filesystem::copy_file("/bin/sleep", g_serviceFolder + "/" + kServiceName, error);
-    return !error;
+    std::filesystem::copy_file("/bin/sleep", path, error);
+    if (!error) g_serviceExecutable = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::filesystem::remove_all(folder, error);
 }
 
-void removeServiceCopy() {
+void endService() {
     if (const pid_t pid = g_servicePid.exchange(0); pid > 0) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
     }
-    std::error_code error;
-    if (!g_serviceFolder.empty()) std::filesystem::remove_all(g_serviceFolder, error);
+}
+
+pid_t startService() {
+    char* const argv[] = {const_cast<char*>(kServiceName), const_cast<char*>("infinity"), nullptr};
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+        ::fexecve(g_serviceExecutable, argv, environ);
+        ::_exit(127);
+    }
+    return pid > 0 ? pid : 0;
 }
 
 void serviceRuns() {
     pid_t pid = g_servicePid.load();
     if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) != 0) pid = 0;  // the module ended it
-    if (pid <= 0 && !g_serviceFolder.empty()) {
-        const std::string path = g_serviceFolder + "/" + kServiceName;
-        char* const argv[] = {const_cast<char*>(kServiceName), const_cast<char*>("infinity"), nullptr};
-        if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) pid = 0;
-    }
+    if (pid <= 0 && g_serviceExecutable >= 0) pid = startService();
     g_servicePid = pid;
     g_serviceShown = pid > 0;
 }
@@ -632,7 +643,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // libFuzzer ends with exit(): the module's threads are stopped first.
     std::atexit([] {
         if (g_host) g_host->stop();
-        removeServiceCopy();
+        endService();
     });
     return 0;
 }
