@@ -165,12 +165,12 @@ inline FuzzStep decodeStep(const uint8_t* data, size_t size, const std::vector<s
     FuzzStep step;
     FuzzRecord& r = step.record;
     if (size < 2) return step;
-    std::vector<std::string> fields = splitFields(data + 2, size - 2);
-    auto field = [&fields](size_t i) { return i < fields.size() ? fields[i] : std::string(); };
     if (data[0] == kService) {
         step.kind = FuzzStep::Kind::Service;
         return step;
     }
+    std::vector<std::string> fields = splitFields(data + 2, size - 2);
+    auto field = [&fields](size_t i) { return i < fields.size() ? fields[i] : std::string(); };
     if (data[0] == kAnswer || data[0] == kCommandLine) {
         step.kind = data[0] == kAnswer ? FuzzStep::Kind::Answer : FuzzStep::Kind::CommandLine;
         if (step.kind == FuzzStep::Kind::Answer) {

@@ -27,8 +27,9 @@
 // payload or reply as XML and rename, add, copy, drop or refill elements with
 // the dictionary's names and texts, or write a fresh document from them; give
 // a record another name and flags; copy or drop a step; let the service run
-// from a step on; switch the fresh life; choose another life; give a reply or a record the host's behaviours
-// above; or make one allocation of the last record fail (see below).
+// from a step on; switch the fresh life; choose another life; give a reply or
+// a record the host's behaviours above; or make one allocation of the last
+// record fail (see below).
 // K3_FUZZ_XML=0: libFuzzer's own only; K3_FUZZ_FAULTS=0: no allocation fails
 // (five in twelve are then libFuzzer's). K3_FUZZ_HOLD lists behaviours the
 // target leaves out though inputs ask for them: late, finalize, thread,
@@ -62,11 +63,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <new>
-#include <filesystem>
 #include <optional>
 #include <random>
 #include <regex>
@@ -157,6 +158,18 @@ public:
     ClockRuns& operator=(const ClockRuns&) = delete;
 };
 
+// The clock as while finalize waits for the module's threads.
+class FinalizeRuns {
+public:
+    FinalizeRuns() { g_finalizing.fetch_add(1); }
+    ~FinalizeRuns() { g_finalizing.fetch_sub(1); }
+    FinalizeRuns(const FinalizeRuns&) = delete;
+    FinalizeRuns& operator=(const FinalizeRuns&) = delete;
+
+private:
+    ClockRuns m_clock;
+};
+
 void runClock() {
     int busy = 0;
     for (;;) {
@@ -194,9 +207,10 @@ int moduleFinalize() {
             g_finalize = Finalize::UnderWay;
             g_finalizingThread = std::this_thread::get_id();
             lock.unlock();
-            g_finalizing.fetch_add(1);
-            HostBoundary::finalize();
-            g_finalizing.fetch_sub(1);
+            {
+                FinalizeRuns finalizing;
+                HostBoundary::finalize();
+            }
             lock.lock();
             g_finalize = Finalize::Done;
             g_finalizeChanged.notify_all();
@@ -289,18 +303,6 @@ void setReplies(const std::vector<k3fuzz::FuzzReply>& replies) {
 // --- lives ---------------------------------------------------------------------
 
 bool g_moduleDown = false;  // the module asked to terminate or was finalised
-
-// The clock as while finalize waits for the module's threads.
-class FinalizeRuns {
-public:
-    FinalizeRuns() { g_finalizing.fetch_add(1); }
-    ~FinalizeRuns() { g_finalizing.fetch_sub(1); }
-    FinalizeRuns(const FinalizeRuns&) = delete;
-    FinalizeRuns& operator=(const FinalizeRuns&) = delete;
-
-private:
-    ClockRuns m_clock;
-};
 
 void settle() {
     k3platform::Clock::advance(kVirtualStep);
