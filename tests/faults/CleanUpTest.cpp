@@ -3,8 +3,8 @@
 // the work, for every n the work makes.
 #include "dialogs/K3UnifiedErrorListWindowController.h"
 #include "faults/FailingAllocation.h"
-#include "platform/Controls.h"
 #include "platform/AtomicFile.h"
+#include "platform/Controls.h"
 #include "platform/MainThreadCheck.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Process.h"
@@ -17,6 +17,7 @@
 #include "styles/StyleManagerHolder.h"
 #include "support/HostHarness.h"
 #include "support/ModuleInProcess.h"
+#include "utils/TestProcesses.h"
 #include "window/K3WindowController.h"
 #include "window/UIMacContainerMainWindow.h"
 #include "window/UniversalSettingsMenuHandler.h"
@@ -24,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -98,19 +98,12 @@ TEST(CleanUp, TheStyleSheetIsKeptWholeOrNotAtAll) {
     }
 }
 
-// Open descriptors of this process.
-size_t openDescriptors() {
-    size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-    return count;
-}
-
 // A directory read part-way when an allocation fails is closed all the same:
 // each scan ran with one of its allocations failing, at most 64 of them
 // spread over its count (the machine's whole process table makes thousands).
 TEST(CleanUp, AFolderReadThatFailsPartWayLeavesNoDescriptorOpen) {
-    const std::string folder = ::testing::TempDir() + "cleanup-folder-read";
-    std::filesystem::create_directories(folder);
+    const testsupport::TempFolder temp;
+    const std::string& folder = temp.path();
     for (int i = 0; i < 3; ++i) std::ofstream(folder + "/entry-" + std::to_string(i)) << i;
     const pid_t self = ::getpid();
     k3platform::setProcessTableFilter([self](pid_t pid) { return pid == self; });  // it allocates for this one
@@ -127,7 +120,7 @@ TEST(CleanUp, AFolderReadThatFailsPartWayLeavesNoDescriptorOpen) {
     };
     for (const auto& [what, scan] : scans) {
         SCOPED_TRACE(what);
-        const size_t before = openDescriptors();
+        const std::vector<int> before = testsupport::openDescriptors(self);
         const unsigned total = k3test::allocationsOf(scan);
         ASSERT_GT(total, 0u);
         constexpr unsigned kMost = 64;
@@ -135,14 +128,13 @@ TEST(CleanUp, AFolderReadThatFailsPartWayLeavesNoDescriptorOpen) {
             const unsigned n = 1 + i * total / std::min(total, kMost);
             SCOPED_TRACE(n);
             k3test::failingAllocation(n, scan);
-            if (openDescriptors() != before) {
+            if (testsupport::openDescriptors(self) != before) {
                 ADD_FAILURE() << "a descriptor is left open";
                 break;
             }
         }
     }
     k3platform::setProcessTableFilter(nullptr);
-    std::filesystem::remove_all(folder);
 }
 
 struct CleanUpWithModule : k3test::ModuleInProcess {};

@@ -114,15 +114,6 @@ TEST(PlatformProcessTest, IdentityIsSwitchedFullyInTheChildOrNothingRuns) {
     EXPECT_EQ(::geteuid(), ::getuid()) << "the parent's identity is never changed";
 }
 
-// The descriptor numbers a process has open.
-std::vector<int> openDescriptors(pid_t pid) {
-    std::vector<int> out;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
-        out.push_back(std::stoi(entry.path().filename().string()));
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // A child gets standard input, output and error, and none of the parent's
 // other descriptors, whichever way it is started.
 TEST(PlatformProcessTest, ChildrenInheritOnlyTheStandardDescriptors) {
@@ -143,7 +134,7 @@ TEST(PlatformProcessTest, ChildrenInheritOnlyTheStandardDescriptors) {
         // Asleep in the program: its exec, which closes the rest, is over.
         for (int i = 0; i < 500 && processState(child.pid) != 'S'; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_EQ(openDescriptors(child.pid), (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(testsupport::openDescriptors(child.pid), (std::vector<int>{0, 1, 2}));
         ::kill(child.pid, SIGKILL);
         EXPECT_EQ(waitForProcess(child.pid), SIGKILL);
     }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -54,6 +55,15 @@ public:
 private:
     std::string m_path;
 };
+
+// The descriptor numbers a process has open.
+inline std::vector<int> openDescriptors(pid_t pid) {
+    std::vector<int> out;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+        out.push_back(std::stoi(entry.path().filename().string()));
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 inline bool processGone(pid_t pid) {
     return !std::filesystem::exists("/proc/" + std::to_string(pid));
