@@ -6,7 +6,8 @@
 # (tests/support/FuzzSeeds.cpp), then keeps every life
 # (fuzz/corpus/ProcessMessageFuzz/life-TEST-HASH) and up to $K3_SEEDS_PER_NAME
 # (default 100) records per message name, of spread sizes, as NAME-HASH. Seeds made earlier (names
-# ending in a 16-digit hash) are replaced; other seeds stay. Also rewrites the
+# ending in a 16-digit hash) are replaced; other seeds stay. Also rewrites the hand-made
+# seeds (fuzz/seeds/make.py: scenarios no test records, as hand-NAME) and the
 # dictionary (scripts/fuzz-dictionary.py), then builds the fuzz targets
 # (scripts/fuzz.sh --build) and adds the records with one allocation failing
 # that reach code the others do not (scripts/fuzz-sweep.py --lives --merge:
@@ -35,6 +36,7 @@ ls "$raw" | sed -E 's/-[0-9a-f]{16}$//' | sort -u | while read -r name; do
   for ((i = 0; i < n && i / step < per; i += step)); do cp -- "$raw/${files[i]}" "$corpus/"; done
 done
 echo "$(ls "$corpus" | wc -l) seeds in fuzz/corpus/ProcessMessageFuzz, from $(ls "$raw" | wc -l) records"
+python3 "$root/fuzz/seeds/make.py"
 python3 "$root/scripts/fuzz-dictionary.py"
 if [ "${K3_SEEDS_SWEEP:-1}" != 0 ]; then
   "$root/scripts/fuzz.sh" --build
