@@ -2,9 +2,6 @@
 from encode import *  # noqa: F401,F403
 
 
-def S(name, steps, life=0, fail=0):
-    seed(name, steps, life=life, fail=fail)
-
 BL = "K3Container_BL"
 
 ALERT = ("<AlertData><showIcon>true</showIcon><alertText>Offline</alertText><onActionMessage>OnRetry"
@@ -18,14 +15,14 @@ ALERT = ("<AlertData><showIcon>true</showIcon><alertText>Offline</alertText><onA
 # edges no recorded seed gives it).
 
 # The native sign-in prompt for a server, built and answered (first button).
-S("ShowAuthenticationPrompt-started",
-  [rec("ShowAuthenticationPrompt", "<message><url>https://files.example.com:8443/dav/x</url></message>")], life=STARTED)
+seed("ShowAuthenticationPrompt-started",
+     [rec("ShowAuthenticationPrompt", "<message><url>https://files.example.com:8443/dav/x</url></message>")], life=STARTED)
 # The web UI's proxy dialog, asked for by the business-logic applet.
-S("ShowProxyDialog-started", [rec("ShowProxyDialog", "", source=BL)], life=STARTED)
+seed("ShowProxyDialog-started", [rec("ShowProxyDialog", "", source=BL)], life=STARTED)
 # A sign-in error without texts of its own: the "signed out" dialog.
-S("ShowIdxErrorDialog-signed-out",
-  [rec("ShowIdxErrorDialog", "<AlertData><context>IdxErrorAccessDenied</context></AlertData>", source=BL)], life=STARTED)
+seed("ShowIdxErrorDialog-signed-out",
+     [rec("ShowIdxErrorDialog", "<AlertData><context>IdxErrorAccessDenied</context></AlertData>", source=BL)], life=STARTED)
 # The offline bar, rebuilt from the alert record.
-S("ShowContinueOfflineBar-started", [rec("ShowContinueOfflineBar", ALERT)], life=STARTED)
+seed("ShowContinueOfflineBar-started", [rec("ShowContinueOfflineBar", ALERT)], life=STARTED)
 # The error dialog's second button, passed on to the business-logic applet.
-S("ErrorDialogCancelClick-started", [rec("ErrorDialogCancelClick", "", source="WebUI")], life=STARTED)
+seed("ErrorDialogCancelClick-started", [rec("ErrorDialogCancelClick", "", source="WebUI")], life=STARTED)

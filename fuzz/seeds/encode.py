@@ -65,6 +65,24 @@ def service():
     return bytes([STEP, 0xFD, 0])
 
 
+# The user-context features the business-logic applet reports ("UserContextData"),
+# under the build's default feature prefix (K3_FEATURE_ID_PREFIX).
+FEATURE_PREFIX = "com.orbel.tessaro.features.v1."
+
+
+def feature(name, state, data=""):
+    """One feature entry; data is text of the entry's <data> element."""
+    attributes = 'id="%s%s" state="%s"' % (FEATURE_PREFIX, name, state)
+    if not data:
+        return "<feature-entry %s/>" % attributes
+    text = data.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+    return "<feature-entry %s><data>%s</data></feature-entry>" % (attributes, text)
+
+
+def features(*entries):
+    return "<feature-response>%s</feature-response>" % "".join(entries)
+
+
 def seed(name, steps, life=0, fail=0):
     """Writes hand-NAME: a fresh life brought to life, then the steps; the
     fail-th allocation of the last record fails (0: none)."""

@@ -1,22 +1,13 @@
 # Seeds for the preferences view handlers (fuzz/seeds/make.py writes them).
 from encode import *  # noqa: F401,F403
 
-PREFIX = "com.orbel.tessaro.features.v1."
 UI = "K3Container_UICore"
-
-def features(entries):
-    return "<feature-response>" + entries + "</feature-response>"
-
-def entry(name, state, data=""):
-    esc = data.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
-    body = "<data>" + esc + "</data>" if data else ""
-    return '<feature-entry id="%s%s" state="%s">%s</feature-entry>' % (PREFIX, name, state, body)
 
 # The feature service announces the end of self-update support for this OS:
 # the deprecation banner is due from here on.
 EOL = rec("UserContextData",
-          features(entry("selfUpdateDeprecateFeature", "ENABLED",
-                         "<details><type>eol-notice</type><os-name><mac>10.13</mac></os-name></details>")),
+          features(feature("selfUpdateDeprecateFeature", "ENABLED",
+                          "<details><type>eol-notice</type><os-name><mac>10.13</mac></os-name></details>")),
           source="K3Container_BL")
 
 # The general tab built while the banner is due carries its state.

@@ -5,10 +5,6 @@
 from encode import *  # noqa: F401,F403
 
 
-def S(name, steps, life=0, fail=0):
-    seed(name, steps, life=life, fail=fail)
-
-
 def command_line(**elements):
     inner = "<appletID>K3Container_UINative</appletID><appletVersion>1.0</appletVersion>"
     inner += "".join("<%s>%s</%s>" % (k, v, k) for k, v in elements.items())
@@ -22,25 +18,25 @@ def start_up(payload):
 # A hidden start while the desktop service already runs, and the business-logic
 # applet answers the profile request with nothing at all (not "Undefined"):
 # nobody is signed in, so the start comes up visibly for the sign-in.
-S("PreTSRCStartedUp-hidden-service-runs-empty-profile",
-  [service(), answer("K3Container_BL", "GetUserProfileXml", ""),
+seed("PreTSRCStartedUp-hidden-service-runs-empty-profile",
+     [service(), answer("K3Container_BL", "GetUserProfileXml", ""),
    start_up(command_line(closeWindow="true"))])
 
 # A visible start whose command line asks for no window (the first "onDOMReady"
 # then shows none) and carries the analytics identifiers.
-S("PreTSRCStartedUp-no-window-with-analytics-ids",
-  [start_up(command_line(closeWindow="false", showwindow="false", kpcCodeQbs="KPC9",
+seed("PreTSRCStartedUp-no-window-with-analytics-ids",
+     [start_up(command_line(closeWindow="false", showwindow="false", kpcCodeQbs="KPC9",
                          qbsInstallerWorkflowID="WF-12", userGuid="U-77"))])
 
 # The renderer ends while the service runs and the avatar feature is off: the
 # view is made again without reload and no profile picture is asked for.
-S("OnRenderProcessTerminated-service-runs-no-reload",
-  [service(), rec("OnRenderProcessTerminated", "<isReload>false</isReload>", source="K3Container_UICore")],
-  life=STARTED)
+seed("OnRenderProcessTerminated-service-runs-no-reload",
+     [service(), rec("OnRenderProcessTerminated", "<isReload>false</isReload>", source="K3Container_UICore")],
+     life=STARTED)
 
 # The service's start and the sign-in both come before start-up: the page's
 # first ready report replays the deferred start and, the user being signed in
 # and no view made yet, creates the view.
-S("OnDOCReady-before-start-up-creates-view",
-  [rec("onDOCReady", "", source="K3Container_UICore")],
-  life=PENDING | SIGNED_IN)
+seed("OnDOCReady-before-start-up-creates-view",
+     [rec("onDOCReady", "", source="K3Container_UICore")],
+     life=PENDING | SIGNED_IN)

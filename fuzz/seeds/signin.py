@@ -8,17 +8,15 @@ PROFILE = ("<profileData><Name>Grace Hopper-Lindqvist</Name><Email>grace.hopper@
            "<DeviceID>device-identifier-0001</DeviceID></profileData>")
 BL = "K3Container_BL"
 
-def S(name, steps, life=0):
-    seed(name, steps, life=life)
 
 # The quit was confirmed: a sign-in that arrives afterwards does nothing.
-S("SignInComplete-after-quit-confirmation",
-  [answer(BL, "GetUserProfileXml", PROFILE), rec("OnQuitConfirmationDone"), rec("SignInComplete")], life=STARTED)
+seed("SignInComplete-after-quit-confirmation",
+     [answer(BL, "GetUserProfileXml", PROFILE), rec("OnQuitConfirmationDone"), rec("SignInComplete")], life=STARTED)
 
 # Only the business-logic applet signs the user out: the core's attempt is refused.
-S("SigningOut-stranger", [rec("SigningOut", source="Core")], life=STARTED | SIGNED_IN)
+seed("SigningOut-stranger", [rec("SigningOut", source="Core")], life=STARTED | SIGNED_IN)
 
 # The feature service enables the asset server; an asset URI then switches its sign-in on
 # and tells the view, and the drive's mount report follows.
-S("OxmUriHandlerMount-enabled", [rec("FxsOxmEnabled", "<data><value>true</value></data>"), rec("OxmUriHandlerMount"),
+seed("OxmUriHandlerMount-enabled", [rec("FxsOxmEnabled", "<data><value>true</value></data>"), rec("OxmUriHandlerMount"),
                                  rec("OnOxmDriveMounted")], life=STARTED | SIGNED_IN)

@@ -5,36 +5,26 @@ from encode import *  # noqa: F401,F403
 
 UI = "K3Container_UICore"
 BL = "K3Container_BL"
-FEATURE = "com.orbel.tessaro.features.v1."
-
-
-def S(name, steps, life=STARTED, fail=0):
-    seed(name, steps, life=life, fail=fail)
-
-
-def features(**states):
-    entries = "".join('<feature-entry id="%s%s" state="%s"/>' % (FEATURE, k, v) for k, v in states.items())
-    return "<feature-response>%s</feature-response>" % entries
 
 
 # The pin button takes the window off the menu bar; a drag of the top bar then
 # leaves it alone. Pinned again, the drag moves the popover.
-S("HandleTopNavDrag-as-window", [
+seed("HandleTopNavDrag-as-window", [
     rec("OpenAsWindow", source=UI),
     rec("GetWindowState", source=UI),
     rec("HandleTopNavDrag", source=UI),
     rec("OpenAsWindow", source=UI),
-    rec("HandleTopNavDrag", source=UI)])
+    rec("HandleTopNavDrag", source=UI)], life=STARTED)
 
 # A tab switch whose payload does not parse: an empty tab, still stored and counted.
-S("SwitchTab-unparsable", [
+seed("SwitchTab-unparsable", [
     rec("SwitchTab", "<d><switchToObj><sourceID>HomePanel_BL", source=BL)],
-  life=STARTED | SIGNED_IN)
+     life=STARTED | SIGNED_IN)
 
 # With the home-panel badging feature on, a badge is taken and shown; a sync
 # error then replaces it.
-S("ChangeNotificationIcon-badging-on", [
-    rec("UserContextData", features(homePanelBadging="ENABLED"), source=BL),
+seed("ChangeNotificationIcon-badging-on", [
+    rec("UserContextData", features(feature("homePanelBadging", "ENABLED")), source=BL),
     rec("ChangeNotificationIcon",
         "<NotificationIconData><iconType>badge</iconType><showCount>false</showCount><count>0</count>"
         "</NotificationIconData>", source=BL),
@@ -42,12 +32,12 @@ S("ChangeNotificationIcon-badging-on", [
     rec("ChangeNotificationIcon",
         "<NotificationIconData><iconType>syncerror</iconType><showCount>false</showCount><count>0</count>"
         "</NotificationIconData>", source=BL),
-    rec("CurrentNotificationIcon", source=UI)])
+    rec("CurrentNotificationIcon", source=UI)], life=STARTED)
 
 # The avatar feature turned off: the picture is not passed on, the daily
 # workflow asks for none.
-S("ShowUserProfilePic-avatar-off", [
-    rec("UserContextData", features(AvatarFeature="DISABLED"), source=BL),
+seed("ShowUserProfilePic-avatar-off", [
+    rec("UserContextData", features(feature("AvatarFeature", "DISABLED")), source=BL),
     rec("ShowUserProfilePic", "<pic><url>https://example.com/a.png</url></pic>", source=BL),
     rec("Start24HrWorkflow", source=BL)],
-  life=STARTED | SIGNED_IN)
+     life=STARTED | SIGNED_IN)
